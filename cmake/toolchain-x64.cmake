@@ -1,0 +1,6 @@
+# x86_64 build: the one the tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(QUARN_TRIPLE x86_64-w64-mingw32)
+set(QUARN_MANIFEST_ARCH amd64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
