@@ -15,5 +15,8 @@ extern PathList g_fileList;
 extern PathList g_folderList;
 extern PathList g_leftoverList;
 
+// Appends the fixed targets that exist, then the install root (untested). Never empties the lists.
 void BuildRemovalPlan(CUninstallDlg* dlg);
+// Appends every file below folder (with or without a trailing "\" or "/"), depth first in the
+// order the directory search delivers entries. Folders behind reparse points are passed over.
 void CollectFolderFiles(const std::wstring& folder);
