@@ -10,3 +10,7 @@ void CenterDialogOnScreen(CUninstallDlg* dlg);
 void DrawBanner(const DRAWITEMSTRUCT* item, UINT id);
 void OnUninstallClicked();
 void StopDetectorProcess();
+
+// Blocks until a removal worker that was started has returned; at once when none was started.
+// The relocated copy calls it after the dialog has ended and before the instance goes away.
+void WaitForRemovalWorker();

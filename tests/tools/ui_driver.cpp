@@ -1,0 +1,82 @@
+// Drives another program's windows from a shell script, as a user would:
+//   ui_driver wait <caption> [ms]          exit 0 once a visible window with that caption shows
+//   ui_driver rect <caption>               prints "left top right bottom screen-width screen-height"
+//   ui_driver click <caption> <id>         presses the control with that id (posted)
+//   ui_driver answer <caption> <id> [ms]   waits for a message box with that caption, presses id
+//   ui_driver text <caption> <id>          prints the text of control id
+// Exit code 0 on success, 1 when the window did not show, 2 on a usage error.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+HWND WaitWindow(const wchar_t* caption, const wchar_t* cls, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND hwnd = FindWindowW(cls, caption);
+        if (hwnd && IsWindowVisible(hwnd)) return hwnd;
+        if (GetTickCount() - start >= timeoutMs) return nullptr;
+        Sleep(50);
+    }
+}
+
+void Press(HWND dlg, int id) {
+    PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+int Run(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    std::wstring cmd = argv[1];
+    const wchar_t* caption = argv[2];
+    if (cmd == L"wait") {
+        DWORD ms = argc > 3 ? wcstoul(argv[3], nullptr, 10) : 10000;
+        return WaitWindow(caption, nullptr, ms) ? 0 : 1;
+    }
+    if (cmd == L"rect") {
+        HWND hwnd = WaitWindow(caption, nullptr, 10000);
+        if (!hwnd) return 1;
+        RECT rc = {};
+        GetWindowRect(hwnd, &rc);
+        wprintf(L"%ld %ld %ld %ld %d %d\n", rc.left, rc.top, rc.right, rc.bottom,
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        return 0;
+    }
+    if (cmd == L"click" && argc > 3) {
+        HWND hwnd = WaitWindow(caption, nullptr, 10000);
+        if (!hwnd) return 1;
+        Press(hwnd, _wtoi(argv[3]));
+        return 0;
+    }
+    if (cmd == L"answer" && argc > 3) {
+        DWORD ms = argc > 4 ? wcstoul(argv[4], nullptr, 10) : 10000;
+        HWND box = WaitWindow(caption, L"#32770", ms);
+        if (!box) return 1;
+        Press(box, _wtoi(argv[3]));
+        return 0;
+    }
+    if (cmd == L"text" && argc > 3) {
+        HWND hwnd = WaitWindow(caption, nullptr, 10000);
+        if (!hwnd) return 1;
+        wchar_t text[1024] = {};
+        GetDlgItemTextW(hwnd, _wtoi(argv[3]), text, 1024);
+        wprintf(L"%ls\n", text);
+        return 0;
+    }
+    return 2;
+}
+
+}  // namespace
+
+int wmain() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv) return 2;
+    int rc = Run(argc, argv);
+    LocalFree(argv);
+    return rc;
+}
