@@ -1,0 +1,12 @@
+// The About box, opened from the system menu.
+#pragma once
+
+#include "framework/afxwin.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+    ~CAboutDlg() override = default;
+
+    DECLARE_MESSAGE_MAP()
+};

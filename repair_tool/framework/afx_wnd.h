@@ -1,0 +1,160 @@
+// Windows and dialogs: CWnd (a window handle with the calls the tool makes), CStatic, CDialog with a
+// message map, and dialog data exchange (DDX_Control).
+#pragma once
+
+#include <windows.h>
+
+#include "afx_dc.h"
+#include "afx_menu.h"
+#include "afx_string.h"
+
+// The one map key for every WM_CTLCOLORxxx message.
+#ifndef WM_CTLCOLOR
+#define WM_CTLCOLOR 0x0019
+#endif
+
+class CWnd;
+
+// One message map entry: the message, for WM_COMMAND the notification code and control id, and
+// the adaptor that calls the class's handler with its own signature.
+using AFX_HANDLER = LRESULT (*)(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+struct AFX_MSGMAP_ENTRY {
+    UINT nMessage;   // 0 ends the table
+    UINT nCode;
+    UINT nID;
+    AFX_HANDLER pfn;
+};
+struct AFX_MSGMAP {
+    const AFX_MSGMAP* (*pfnGetBaseMap)();
+    const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+class CWnd {
+public:
+    CWnd() = default;
+    explicit CWnd(HWND hwnd) : m_hWnd(hwnd) {}
+    virtual ~CWnd() { delete m_pTempItem; }
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    CWnd* GetDlgItem(int id);
+    int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+    BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
+    void SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
+    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return ::SendMessageW(m_hWnd, message, wParam, lParam);
+    }
+    HICON SetIcon(HICON icon, BOOL big) {
+        return reinterpret_cast<HICON>(SendMessage(WM_SETICON, big, reinterpret_cast<LPARAM>(icon)));
+    }
+    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+    int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK) {
+        return ::MessageBoxW(m_hWnd, text, caption, type);
+    }
+
+    HWND m_hWnd = nullptr;
+
+protected:
+    // Hands the current message on to the default processing.
+    void Default() { m_bDefault = true; }
+
+    // Default handlers of the messages the tool maps.
+    void OnSysCommand(UINT, LPARAM) { Default(); }
+    void OnPaint() { Default(); }
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+
+    virtual const AFX_MSGMAP* GetMessageMap() const { return GetThisMessageMap(); }
+    static const AFX_MSGMAP* GetThisMessageMap();
+
+    // Finds the handler of a message in this class's map and its bases'; false when none
+    // handles it or the handler asked for the default processing.
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+    bool m_bDefault = false;
+
+private:
+    CWnd* m_pTempItem = nullptr;   // the object GetDlgItem last handed out
+};
+
+class CStatic : public CWnd {};
+
+#define DECLARE_MESSAGE_MAP()                                      \
+protected:                                                         \
+    static const AFX_MSGMAP* GetThisMessageMap();                  \
+    const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+        using ThisClass [[maybe_unused]] = theClass;                                                 \
+        using TheBaseClass = baseClass;                                               \
+        static const AFX_MSGMAP_ENTRY entries[] = {
+
+#define END_MESSAGE_MAP()                                                  \
+            {0, 0, 0, nullptr}};                                           \
+        static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
+        return &map;                                                       \
+    }
+
+#define ON_WM_SYSCOMMAND()                                                            \
+    {WM_SYSCOMMAND, 0, 0, [](CWnd* w, UINT, WPARAM wp, LPARAM lp) -> LRESULT {        \
+         static_cast<ThisClass*>(w)->OnSysCommand(static_cast<UINT>(wp), lp);         \
+         return 0;                                                                    \
+     }},
+#define ON_WM_PAINT()                                                     \
+    {WM_PAINT, 0, 0, [](CWnd* w, UINT, WPARAM, LPARAM) -> LRESULT {       \
+         static_cast<ThisClass*>(w)->OnPaint();                           \
+         return 0;                                                        \
+     }},
+#define ON_WM_QUERYDRAGICON()                                                             \
+    {WM_QUERYDRAGICON, 0, 0, [](CWnd* w, UINT, WPARAM, LPARAM) -> LRESULT {               \
+         return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(w)->OnQueryDragIcon()); \
+     }},
+// WM_CTLCOLOR stands for every WM_CTLCOLORxxx message; the kind is message - WM_CTLCOLORMSGBOX.
+#define ON_WM_CTLCOLOR()                                                                   \
+    {WM_CTLCOLOR, 0, 0, [](CWnd* w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {           \
+         CDC dc(reinterpret_cast<HDC>(wp));                                                \
+         CWnd control(reinterpret_cast<HWND>(lp));                                         \
+         return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(w)->OnCtlColor(          \
+             &dc, &control, msg - WM_CTLCOLORMSGBOX));                                     \
+     }},
+#define ON_BN_CLICKED(id, memberFxn)                                        \
+    {WM_COMMAND, BN_CLICKED, id, [](CWnd* w, UINT, WPARAM, LPARAM) -> LRESULT { \
+         static_cast<ThisClass*>(w)->memberFxn();                           \
+         return 0;                                                          \
+     }},
+
+// Dialog data exchange: binds controls to member objects (the tool exchanges nothing else).
+class CDataExchange {
+public:
+    CDataExchange(CWnd* dlg, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlg) {}
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+};
+
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
+
+class CDialog : public CWnd {
+public:
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+    virtual INT_PTR DoModal();
+    virtual BOOL OnInitDialog();
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    void EndDialog(int result) { ::EndDialog(m_hWnd, result); }
+
+protected:
+    virtual void DoDataExchange(CDataExchange*) {}
+    virtual void OnOK();
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    UINT m_nIDTemplate;
+    CWnd* m_pParentWnd;
+};

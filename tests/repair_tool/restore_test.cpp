@@ -1,0 +1,222 @@
+// The restore on real files on the test drive: which backup lands in the registry data file, and
+// that a refused or failed restore leaves it byte for byte as it was, with no temporary file left.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "layout.h"
+#include "restore_registry.h"
+#include "test_support.h"
+
+namespace {
+
+using rt::Layout;
+
+struct RestoreCase {
+    const char* name;
+    int code;
+    std::map<std::wstring, int64_t> backups;   // name -> last-write time (UTC seconds)
+    BOOL expected;
+    const char* registryAfter;                 // "OLD" when untouched
+};
+
+const int64_t T = 1700000000;
+
+const RestoreCase kCases[] = {
+    {"installed", 0, {{L"Regsys.dat", T}}, TRUE, "Regsys.dat"},
+    {"startup", 1, {{L"StartupRegBak.dat", T}, {L"LastRegBak.dat", T + 9}}, TRUE, "StartupRegBak.dat"},
+    {"exit", 2, {{L"ExitRegBak.dat", T}, {L"LastRegBak.dat", T + 9}}, TRUE, "ExitRegBak.dat"},
+    {"last", 3, {{L"LastRegBak.dat", T}, {L"StartupRegBak.dat", T + 9}}, TRUE, "LastRegBak.dat"},
+    {"newest is exit", 4,
+     {{L"LastRegBak.dat", T}, {L"ExitRegBak.dat", T + 20}, {L"StartupRegBak.dat", T + 10}}, TRUE, "ExitRegBak.dat"},
+    {"newest is startup", 4,
+     {{L"LastRegBak.dat", T + 10}, {L"ExitRegBak.dat", T}, {L"StartupRegBak.dat", T + 20}}, TRUE, "StartupRegBak.dat"},
+    {"newest is last", 4,
+     {{L"LastRegBak.dat", T + 20}, {L"ExitRegBak.dat", T + 10}, {L"StartupRegBak.dat", T}}, TRUE, "LastRegBak.dat"},
+    {"same second: last wins", 4,
+     {{L"LastRegBak.dat", T}, {L"ExitRegBak.dat", T}, {L"StartupRegBak.dat", T}}, TRUE, "LastRegBak.dat"},
+    {"same second without last: exit wins", 4,
+     {{L"ExitRegBak.dat", T}, {L"StartupRegBak.dat", T}}, TRUE, "ExitRegBak.dat"},
+    {"only startup", 4, {{L"StartupRegBak.dat", T}}, TRUE, "StartupRegBak.dat"},
+    {"newest without startup", 4, {{L"LastRegBak.dat", T + 5}, {L"ExitRegBak.dat", T + 9}}, FALSE, "OLD"},
+    {"chosen backup missing", 1, {{L"LastRegBak.dat", T}, {L"ExitRegBak.dat", T}}, FALSE, "OLD"},
+    {"installed backup missing", 0, {{L"StartupRegBak.dat", T}}, FALSE, "OLD"},
+    {"code below range", -1, {{L"Regsys.dat", T}, {L"StartupRegBak.dat", T}}, FALSE, "OLD"},
+    {"code above range", 5, {{L"Regsys.dat", T}, {L"StartupRegBak.dat", T}}, FALSE, "OLD"},
+};
+
+TEST(Restore, CopiesTheChosenBackup) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    for (const RestoreCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        drive.Clear();
+        qt::MakeDirs(at.backup);
+        qt::WriteFileBytes(at.registry, "OLD");
+        for (const auto& [name, time] : c.backups) {
+            ASSERT_TRUE(qt::WriteFileBytes(at.Backup(name.c_str()), qt::Narrow(name)));
+            ASSERT_TRUE(qt::SetModifiedTime(at.Backup(name.c_str()), time));
+        }
+        const auto before = qt::ListTree(drive.Root());
+        EXPECT_EQ(c.expected, RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), c.code));
+        EXPECT_EQ(c.registryAfter, at.Registry());
+        EXPECT_EQ(before, qt::ListTree(drive.Root())) << "files added or removed";
+    }
+}
+
+TEST(Restore, MissingBackupFolderTouchesNothing) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    qt::MakeDirs(at.config);
+    qt::WriteFileBytes(at.registry, "OLD");
+    for (int code = 0; code <= 4; ++code)
+        EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), code)) << code;
+    EXPECT_EQ("OLD", at.Registry());
+    EXPECT_EQ(std::vector<std::wstring>({L"NimbrelQuarn", L"NimbrelQuarn\\NimbrelQuarn",
+                                         L"NimbrelQuarn\\NimbrelQuarn\\config",
+                                         L"NimbrelQuarn\\NimbrelQuarn\\config\\regsys.dat"}),
+              qt::ListTree(drive.Root()));
+}
+
+TEST(Restore, CreatesAMissingRegistryFile) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    DeleteFileW(at.registry.c_str());
+    EXPECT_TRUE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 1));
+    EXPECT_EQ("StartupRegBak.dat", at.Registry());
+}
+
+// The installed state brings the patch files directly in the backup folder, overwriting those of
+// the same name; folders named *.patch and patch files in subfolders stay behind.
+TEST(Restore, InstalledCopiesPatchFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> patches;
+    };
+    const Case cases[] = {{"none", {}}, {"one", {L"a.patch"}}, {"two", {L"a.patch", L"b.patch"}}};
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.Clear();
+        at.Create();
+        qt::MakeDirs(at.Backup(L"dir.patch"));
+        qt::MakeDirs(at.Backup(L"sub"));
+        qt::WriteFileBytes(at.Backup(L"sub\\deep.patch"), "deep");
+        qt::WriteFileBytes(at.config + L"a.patch", "stale");
+        for (const auto& p : c.patches) qt::WriteFileBytes(at.Backup(p.c_str()), "new " + qt::Narrow(p));
+
+        EXPECT_TRUE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 0));
+        EXPECT_EQ("Regsys.dat", at.Registry());
+        std::vector<std::wstring> expected = {L"RegBak", L"a.patch", L"regsys.dat"};
+        if (c.patches.size() > 1) expected.insert(expected.begin() + 2, L"b.patch");
+        std::vector<std::wstring> top;
+        for (const auto& e : qt::ListTree(at.config))
+            if (e.find(L'\\') == std::wstring::npos) top.push_back(e);
+        EXPECT_EQ(expected, top);
+        EXPECT_EQ(c.patches.empty() ? "stale" : "new a.patch",
+                  qt::ReadFileBytes(at.config + L"a.patch").value_or(""));
+        if (c.patches.size() > 1) {
+            EXPECT_EQ("new b.patch", qt::ReadFileBytes(at.config + L"b.patch").value_or(""));
+        }
+    }
+}
+
+// A program outside the system folder restores into a config folder next to itself; without one
+// the restore fails, but the installed state still brings its patch files (the folder is made).
+TEST(Restore, MissingConfigFolder) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    qt::WriteFileBytes(at.Backup(L"a.patch"), "A");
+    qt::WriteFileBytes(at.Backup(L"b.patch"), "B");
+    const std::wstring program = drive.Path(L"Elsewhere\\QuarnRepairTool.exe");
+    qt::MakeDirs(drive.Path(L"Elsewhere"));
+
+    EXPECT_FALSE(RestoreRegistryFrom(program.c_str(), at.backup.c_str(), 1));
+    EXPECT_EQ(std::vector<std::wstring>{}, qt::ListTree(drive.Path(L"Elsewhere")));
+
+    EXPECT_FALSE(RestoreRegistryFrom(program.c_str(), at.backup.c_str(), 0));
+    EXPECT_EQ(std::vector<std::wstring>({L"config", L"config\\a.patch", L"config\\b.patch"}),
+              qt::ListTree(drive.Path(L"Elsewhere")));
+    EXPECT_EQ("OLD", at.Registry());
+}
+
+std::vector<std::wstring> ConfigFiles(const Layout& at) {
+    std::vector<std::wstring> files;
+    for (const auto& e : qt::ListTree(at.config))
+        if (e.find(L'\\') == std::wstring::npos && e != L"RegBak") files.push_back(e);
+    return files;
+}
+
+TEST(Restore, ReadOnlyRegistryFileIsLeftAlone) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    ASSERT_TRUE(SetFileAttributesW(at.registry.c_str(), FILE_ATTRIBUTE_READONLY));
+    for (int code = 0; code <= 4; ++code)
+        EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), code)) << code;
+    EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesW(at.registry.c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(at.registry.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ("OLD", at.Registry());
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at));
+}
+
+TEST(Restore, RegistryFileHeldOpenIsLeftAlone) {
+    const DWORD shares[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    for (DWORD share : shares) {
+        SCOPED_TRACE(share);
+        HANDLE held = CreateFileW(at.registry.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 1));
+        CloseHandle(held);
+        EXPECT_EQ("OLD", at.Registry());
+        EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at));
+    }
+    EXPECT_TRUE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 1)) << "once it is closed";
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at)) << "no temporary file left";
+}
+
+TEST(Restore, ProgramPathTooLongTouchesNothing) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    // folder + "config\regsys.dat" would need 260 characters or more
+    std::wstring program = drive.Root() + std::wstring(240, L'd') + L"\\QuarnRepairTool.exe";
+    const auto before = qt::ListTree(drive.Root());
+    for (int code = 0; code <= 4; ++code)
+        EXPECT_FALSE(RestoreRegistryFrom(program.c_str(), at.backup.c_str(), code)) << code;
+    EXPECT_EQ(before, qt::ListTree(drive.Root()));
+    EXPECT_EQ("OLD", at.Registry());
+}
+
+// Wine's own copy truncates an existing destination when the disk fills; the restore must leave
+// the registry data file whole. Needs a real small drive (a tmpfs the launcher mounts).
+TEST(Restore, DiskFullLeavesRegistryFileWhole) {
+    const char* small = getenv("QUARN_TEST_SMALL_DRIVE");
+    if (!small || !*small) GTEST_SKIP() << "no small drive configured";
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(small[0])) + L":\\";
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4 * 1024 * 1024)
+        GTEST_SKIP() << "small drive " << small << ": could not be mounted (needs root); case not run";
+    Layout at(root);
+    qt::RemoveTree(root + L"NimbrelQuarn");
+    ASSERT_TRUE(qt::MakeDirs(at.backup));
+    const std::string old(300 * 1024, 'o');
+    const std::string big(600 * 1024, 'b');
+    ASSERT_TRUE(qt::WriteFileBytes(at.registry, old));
+    ASSERT_TRUE(qt::WriteFileBytes(at.Backup(L"LastRegBak.dat"), big));
+
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 3));
+    EXPECT_TRUE(at.Registry() == old) << "registry data file changed";
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at));
+    qt::RemoveTree(root + L"NimbrelQuarn");
+}
+
+}  // namespace
