@@ -13,6 +13,9 @@
 #include "resource.h"
 #include "shared_state.h"
 
+const WorkerCalls kPlatformWorkerCalls = {::DeleteFileW};
+WorkerCalls g_workerCalls = kPlatformWorkerCalls;
+
 namespace {
 
 void EnableItem(HWND dlg, int id, BOOL enable) {
@@ -23,14 +26,14 @@ void EnableItem(HWND dlg, int id, BOOL enable) {
 // access list was widened gets its old list back.
 void RemoveFile(const std::wstring& path) {
     const wchar_t* p = path.c_str();
-    if (DeleteFileW(p)) return;
+    if (g_workerCalls.deleteFile(p)) return;
 
     SavedDacl saved;
     if (!TakeOverFileAccess(p, &saved)) {
         if (saved.Changed() && PathFileExistsW(p)) saved.Restore(p);
         return;
     }
-    if (DeleteFileW(p)) return;
+    if (g_workerCalls.deleteFile(p)) return;
     const DWORD error = GetLastError();
     const bool stays = PathFileExistsW(p) != FALSE;
     if (error == ERROR_ACCESS_DENIED && stays) g_leftoverList.push_back(path);

@@ -1,0 +1,392 @@
+// The removal worker against a real window with the controls it drives (buttons 1 and 2, progress
+// bar 1000 with range 0..100, status line 1001), pumped on the test's main thread while the worker
+// runs on its own; real files on the test drive; the result box answered by a responder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <process.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "access_takeover.h"
+#include "core_support.h"
+#include "removal_plan.h"
+#include "removal_worker.h"
+#include "resource.h"
+#include "shared_state.h"
+#include "test_support.h"
+
+namespace {
+
+using qt::Narrow;
+
+// What the controls saw, in order, with the state around them at that moment.
+struct Seen {
+    struct Step {
+        int position;
+        int removing;
+        bool okEnabled, exitEnabled;
+    };
+    struct Status {
+        std::wstring text;
+        int removing;
+        bool lockHeld;
+        bool okEnabled, exitEnabled;
+    };
+    std::vector<Step> positions;
+    std::vector<Status> statuses;
+    std::vector<std::pair<bool, size_t>> exitEnables;   // enabled?, boxes seen by then
+};
+
+Seen* g_seen = nullptr;
+qt::MessageBoxResponder* g_responder = nullptr;
+HWND g_dlg = nullptr;
+WNDPROC g_progressProc = nullptr, g_statusProc = nullptr, g_exitProc = nullptr;
+
+bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(g_dlg, id)) != FALSE; }
+
+LRESULT CALLBACK ProgressSpy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == PBM_SETPOS && g_seen)
+        g_seen->positions.push_back({static_cast<int>(wp), g_bRemoving.load(), Enabled(IDOK),
+                                     Enabled(IDCANCEL)});
+    return CallWindowProcW(g_progressProc, h, msg, wp, lp);
+}
+
+LRESULT CALLBACK StatusSpy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SETTEXT && g_seen) {
+        bool held = !TryEnterCriticalSection(&g_csUninstall);
+        if (!held) LeaveCriticalSection(&g_csUninstall);
+        g_seen->statuses.push_back({reinterpret_cast<const wchar_t*>(lp), g_bRemoving.load(), held,
+                                    Enabled(IDOK), Enabled(IDCANCEL)});
+    }
+    return CallWindowProcW(g_statusProc, h, msg, wp, lp);
+}
+
+LRESULT CALLBACK ExitSpy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_ENABLE && g_seen)
+        g_seen->exitEnables.push_back({wp != 0, g_responder ? g_responder->Seen().size() : 0});
+    return CallWindowProcW(g_exitProc, h, msg, wp, lp);
+}
+
+// The stand-in dialog window: a plain top-level window with the four controls.
+HWND CreateTestDialog() {
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"CoreTestDialog";
+    RegisterClassW(&wc);
+    HWND dlg = CreateWindowExW(0, L"CoreTestDialog", L"Nimbrel Quarn Uninstall",
+                               WS_OVERLAPPEDWINDOW, 0, 0, 500, 300, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    auto child = [&](const wchar_t* cls, const wchar_t* text, int id, int y) {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE, 10, y, 400, 20, dlg,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), wc.hInstance,
+                               nullptr);
+    };
+    child(L"BUTTON", L"&Uninstall", IDOK, 10);
+    HWND exitButton = child(L"BUTTON", L"&Exit", IDCANCEL, 40);
+    HWND progress = child(PROGRESS_CLASSW, L"", IDC_PROGRESS, 70);
+    HWND status = child(L"STATIC", L"", IDC_STATUS, 100);
+    SendMessageW(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    g_progressProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(progress, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProgressSpy)));
+    g_statusProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StatusSpy)));
+    g_exitProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(exitButton, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ExitSpy)));
+    ShowWindow(dlg, SW_SHOW);
+    return dlg;
+}
+
+// Deletions counted per path; paths in refuse fail with ERROR_ACCESS_DENIED and stay (injected:
+// Wine enforces no file ACL, so a refusal by access rights cannot be made for real).
+struct DeleteSpy {
+    std::vector<std::wstring> calls;
+    std::set<std::wstring> refuse;
+    static DeleteSpy* current;
+    static BOOL WINAPI Delete(LPCWSTR path) {
+        current->calls.push_back(path);
+        if (current->refuse.count(path)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return kPlatformWorkerCalls.deleteFile(path);
+    }
+    size_t Count(const std::wstring& path) const {
+        return static_cast<size_t>(std::count(calls.begin(), calls.end(), path));
+    }
+};
+DeleteSpy* DeleteSpy::current = nullptr;
+
+class WorkerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ct::UseTestModule();
+        g_fileList.clear();
+        g_folderList.clear();
+        g_leftoverList.clear();
+        g_bRemoving = 0;
+        wcscpy_s(installDir_, root_.c_str());
+        ASSERT_TRUE(qt::MakeDirs(root_));
+        g_dlg = CreateTestDialog();
+        dlg_ = std::make_unique<CUninstallDlg>(installDir_);
+        dlg_->m_hWnd = g_dlg;
+        dlg_->m_hProgress = GetDlgItem(g_dlg, IDC_PROGRESS);
+        g_seen = &seen_;
+        DeleteSpy::current = &deletes_;
+        g_workerCalls.deleteFile = DeleteSpy::Delete;
+    }
+    void TearDown() override {
+        g_workerCalls = kPlatformWorkerCalls;
+        g_seen = nullptr;
+        g_responder = nullptr;
+        if (IsWindow(g_dlg)) DestroyWindow(g_dlg);
+        dlg_.reset();
+        g_fileList.clear();
+        g_folderList.clear();
+        g_leftoverList.clear();
+    }
+
+    // What the Uninstall button leaves behind: fixed files, fixed folders, the install root last.
+    void Plan(const PathList& fixedFiles, const PathList& fixedFolders) {
+        g_fileList = fixedFiles;
+        g_folderList = fixedFolders;
+        g_folderList.push_back(installDir_);
+    }
+    std::wstring Make(const std::wstring& rel, DWORD attrs = 0) {
+        std::wstring p = drive_.Path(rel);
+        qt::MakeDirs(p.substr(0, p.find_last_of(L'\\')));
+        EXPECT_TRUE(qt::WriteFileBytes(p, "x")) << Narrow(p);
+        if (attrs) SetFileAttributesW(p.c_str(), attrs);
+        return p;
+    }
+
+    // Runs the worker on its own thread while this thread pumps the window's messages.
+    void Run(void* arg) {
+        qt::MessageBoxResponder responder(IDOK);
+        g_responder = &responder;
+        HANDLE thread = reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, UninstallThreadProc, arg, 0, nullptr));
+        ASSERT_NE(nullptr, thread);
+        DWORD start = GetTickCount();
+        for (;;) {
+            DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, 1000, QS_ALLINPUT);
+            if (r == WAIT_OBJECT_0) break;
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            ASSERT_LT(GetTickCount() - start, 120000u) << "worker hangs";   // hang guard only
+        }
+        DWORD code = 1;
+        GetExitCodeThread(thread, &code);
+        CloseHandle(thread);
+        EXPECT_EQ(0u, code);
+        boxes_ = responder.Seen();
+        g_responder = nullptr;
+    }
+
+    std::vector<int> Positions() const {
+        std::vector<int> out;
+        for (const auto& s : seen_.positions) out.push_back(s.position);
+        return out;
+    }
+    std::vector<std::wstring> StatusTexts() const {
+        std::vector<std::wstring> out;
+        for (const auto& s : seen_.statuses) out.push_back(s.text);
+        return out;
+    }
+    void ExpectBox(const wchar_t* caption, const wchar_t* text) {
+        ASSERT_EQ(1u, boxes_.size());
+        EXPECT_EQ(Narrow(caption), Narrow(boxes_[0].caption));
+        EXPECT_EQ(Narrow(text), Narrow(boxes_[0].text));
+        EXPECT_EQ(qt::BoxIcon::Information, boxes_[0].icon);
+        EXPECT_EQ(nullptr, boxes_[0].owner);
+    }
+    // During the file pass the flag is up and both buttons are off; afterwards only Exit is back,
+    // once the box has been closed.
+    void ExpectPhases() {
+        for (const auto& s : seen_.positions) {
+            EXPECT_EQ(1, s.removing);
+            EXPECT_FALSE(s.okEnabled);
+            EXPECT_FALSE(s.exitEnabled);
+        }
+        EXPECT_EQ(0, g_bRemoving.load());
+        EXPECT_FALSE(qt::ItemEnabled(g_dlg, IDOK));
+        EXPECT_TRUE(qt::ItemEnabled(g_dlg, IDCANCEL));
+        ASSERT_EQ(2u, seen_.exitEnables.size());
+        EXPECT_FALSE(seen_.exitEnables[0].first);
+        EXPECT_TRUE(seen_.exitEnables[1].first);
+        EXPECT_EQ(1u, seen_.exitEnables[1].second) << "Exit comes back after the box";
+        EXPECT_TRUE(TryEnterCriticalSection(&g_csUninstall));
+        LeaveCriticalSection(&g_csUninstall);
+    }
+
+    qt::TestDrive drive_;
+    std::wstring root_ = drive_.Path(L"NimbrelQuarn");
+    WCHAR installDir_[MAX_PATH] = {};
+    std::unique_ptr<CUninstallDlg> dlg_;
+    Seen seen_;
+    DeleteSpy deletes_;
+    std::vector<qt::SeenBox> boxes_;
+};
+
+TEST_F(WorkerTest, ThreeFilesFoldersAndTheInstallRoot) {
+    const std::wstring fixed = Make(L"Host\\Korvel.sys");
+    const std::wstring readOnly = Make(L"NimbrelQuarn\\a.dat", FILE_ATTRIBUTE_READONLY |
+                                                                   FILE_ATTRIBUTE_HIDDEN);
+    Make(L"NimbrelQuarn\\Sub\\b.dat");
+    Make(L"Start Menu\\Nimbrel Quarn\\Deep\\Er\\x.lnk");
+    Plan({fixed}, {drive_.Path(L"Start Menu\\Nimbrel Quarn")});
+    ct::AccessRecorder access;
+
+    Run(dlg_.get());
+
+    ASSERT_EQ(3u, g_fileList.size());
+    EXPECT_EQ(fixed, g_fileList[0]) << "collected files follow the fixed ones";
+    EXPECT_EQ((std::vector<int>{33, 67, 100}), Positions());
+    std::vector<std::wstring> expected = g_fileList;
+    expected.push_back(L"Uninstall success!");
+    EXPECT_EQ(expected, StatusTexts());
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(1, seen_.statuses[i].removing);
+        EXPECT_TRUE(seen_.statuses[i].lockHeld);
+    }
+    EXPECT_EQ(0, seen_.statuses[3].removing);
+    EXPECT_FALSE(seen_.statuses[3].lockHeld);
+    EXPECT_FALSE(seen_.statuses[3].exitEnabled);
+    ExpectBox(L"Notice", L"Uninstall success!");
+    ExpectPhases();
+    EXPECT_EQ(1u, deletes_.Count(readOnly)) << "attributes reset, deleted at the first try";
+    EXPECT_EQ(0, access.reads) << "no take-over was needed";
+    EXPECT_FALSE(qt::FileExists(fixed));
+    EXPECT_FALSE(qt::FileExists(drive_.Path(L"Start Menu\\Nimbrel Quarn")));
+    EXPECT_FALSE(qt::FileExists(root_));
+    EXPECT_TRUE(g_leftoverList.empty());
+}
+
+TEST_F(WorkerTest, TwoHundredFilesStartAtOne) {
+    for (int i = 0; i < 200; i++) Make(L"NimbrelQuarn\\f" + std::to_wstring(i));
+    Plan({}, {});
+    Run(dlg_.get());
+    std::vector<int> pos = Positions();
+    ASSERT_EQ(200u, pos.size());
+    EXPECT_EQ(1, pos.front());
+    EXPECT_EQ(100, pos.back());
+    EXPECT_TRUE(std::is_sorted(pos.begin(), pos.end()));
+    EXPECT_FALSE(qt::FileExists(root_));
+}
+
+TEST_F(WorkerTest, EmptyPlanStillEndsInSuccess) {
+    qt::MakeDirs(root_ + L"\\EmptySub");
+    Plan({}, {});
+    SendMessageW(dlg_->m_hProgress, PBM_SETPOS, 5, 0);
+    seen_.positions.clear();
+    Run(dlg_.get());
+    EXPECT_TRUE(Positions().empty());
+    EXPECT_EQ(5, SendMessageW(dlg_->m_hProgress, PBM_GETPOS, 0, 0));
+    EXPECT_EQ(std::vector<std::wstring>{L"Uninstall success!"}, StatusTexts());
+    ExpectBox(L"Notice", L"Uninstall success!");
+    ExpectPhases();
+    EXPECT_FALSE(qt::FileExists(root_));
+}
+
+TEST_F(WorkerTest, FileHeldOpenStaysUnrecordedWithItsOldAccessList) {
+    const std::wstring held = Make(L"Host\\held.dat");
+    const ct::DaclInfo before = ct::ReadDacl(held);
+    HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    Plan({held}, {});
+    ct::AccessRecorder access;
+    Run(dlg_.get());
+    CloseHandle(h);
+
+    EXPECT_EQ(2u, deletes_.Count(held)) << "tried again after the take-over";
+    EXPECT_FALSE(access.writes.empty()) << "the take-over granted access";
+    EXPECT_TRUE(qt::FileExists(held));
+    EXPECT_TRUE(g_leftoverList.empty()) << "a sharing violation is not recorded";
+    ExpectBox(L"Notice", L"Uninstall success!");
+    const ct::DaclInfo after = ct::ReadDacl(held);
+    ASSERT_EQ(before.aces.size(), after.aces.size());
+    for (size_t i = 0; i < before.aces.size(); i++) {
+        EXPECT_EQ(before.aces[i].sid, after.aces[i].sid);
+        EXPECT_EQ(before.aces[i].mask, after.aces[i].mask) << "old access list written back";
+    }
+}
+
+TEST_F(WorkerTest, TakeOverFalseMeansOneTryAndNoRecord) {
+    // Injected: the first deletion is refused for access (Wine enforces no ACL) and the file's
+    // access list cannot be read, so the take-over reports FALSE.
+    const std::wstring locked = Make(L"Host\\Saltrimcore.sys");
+    deletes_.refuse.insert(locked);
+    ct::AccessRecorder access;
+    access.fakeReadPath = locked;
+    access.fakeReadError = ERROR_ACCESS_DENIED;
+    Plan({locked}, {});
+    Run(dlg_.get());
+    EXPECT_EQ(1u, deletes_.Count(locked));
+    EXPECT_TRUE(access.writes.empty());
+    EXPECT_TRUE(g_leftoverList.empty());
+    EXPECT_TRUE(qt::FileExists(locked));
+    ExpectBox(L"Notice", L"Uninstall success!");
+}
+
+TEST_F(WorkerTest, AccessDeniedAfterTakeOverIsRecordedAndWarned) {
+    // For real: a folder standing where a driver file is expected refuses DeleteFileW with
+    // ERROR_ACCESS_DENIED, gets its access opened up, refuses again and stays.
+    const std::wstring first = Make(L"Host\\Korvel.sys");
+    const std::wstring stuck = drive_.Path(L"Host\\Saltrimfsflt.sys");
+    ASSERT_TRUE(qt::MakeDirs(stuck));
+    const ct::DaclInfo before = ct::ReadDacl(stuck);
+    Plan({first, stuck}, {});
+    ct::AccessRecorder access;
+    Run(dlg_.get());
+
+    EXPECT_EQ(2u, deletes_.Count(stuck));
+    EXPECT_FALSE(access.writes.empty());
+    EXPECT_EQ(PathList{stuck}, g_leftoverList);
+    EXPECT_FALSE(qt::FileExists(first));
+    ExpectBox(L"Warning",
+              L"Uninstall program can not completely uninstall file, please reboot manually "
+              L"deleted!");
+    ExpectPhases();
+    EXPECT_EQ(Narrow(stuck), Narrow(qt::ItemText(g_dlg, IDC_STATUS))) << "keeps the last path";
+    const ct::DaclInfo after = ct::ReadDacl(stuck);
+    ASSERT_EQ(before.aces.size(), after.aces.size());
+    for (size_t i = 0; i < before.aces.size(); i++)
+        EXPECT_EQ(before.aces[i].mask, after.aces[i].mask) << "old access list written back";
+}
+
+TEST_F(WorkerTest, NullArgumentTouchesNothing) {
+    Plan({drive_.Path(L"x")}, {});
+    const PathList files = g_fileList, folders = g_folderList;
+    Run(nullptr);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(files, g_fileList);
+    EXPECT_EQ(folders, g_folderList);
+    EXPECT_TRUE(qt::ItemEnabled(g_dlg, IDOK));
+    EXPECT_TRUE(qt::ItemEnabled(g_dlg, IDCANCEL));
+    EXPECT_TRUE(seen_.positions.empty());
+    EXPECT_TRUE(qt::FileExists(root_));
+    EXPECT_TRUE(TryEnterCriticalSection(&g_csUninstall));
+    LeaveCriticalSection(&g_csUninstall);
+}
+
+TEST_F(WorkerTest, GoesOnWhenTheDialogIsGone) {
+    Make(L"NimbrelQuarn\\a.dat");
+    Plan({}, {});
+    DestroyWindow(g_dlg);
+    Run(dlg_.get());
+    ExpectBox(L"Notice", L"Uninstall success!");
+    EXPECT_FALSE(qt::FileExists(root_));
+}
+
+}  // namespace
