@@ -4,10 +4,14 @@
 //   ui_driver click <caption> <id>         presses the control with that id (posted)
 //   ui_driver answer <caption> <id> [ms]   waits for a message box with that caption, presses id
 //   ui_driver text <caption> <id>          prints the text of control id
-// Exit code 0 on success, 1 when the window did not show, 2 on a usage error.
+//   ui_driver gone <caption> [ms]          prints "gone" once no visible window has that caption
+// Exit code 0 on success, 1 when the window did not show, 2 on a usage error. Output goes to the
+// file named by QUARN_DRIVER_OUT when set (a program started on a Wine virtual desktop has no
+// console to print to), otherwise to stdout.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -24,6 +28,24 @@ HWND WaitWindow(const wchar_t* caption, const wchar_t* cls, DWORD timeoutMs) {
     }
 }
 
+void Print(const wchar_t* format, ...) {
+    wchar_t text[1024] = {};
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf_s(text, 1024, _TRUNCATE, format, args);
+    va_end(args);
+    wchar_t path[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"QUARN_DRIVER_OUT", path, MAX_PATH)) {
+        FILE* f = _wfopen(path, L"a");
+        if (f) {
+            fwprintf(f, L"%ls", text);
+            fclose(f);
+        }
+    } else {
+        wprintf(L"%ls", text);
+    }
+}
+
 void Press(HWND dlg, int id) {
     PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
@@ -37,12 +59,25 @@ int Run(int argc, wchar_t** argv) {
         DWORD ms = argc > 3 ? wcstoul(argv[3], nullptr, 10) : 10000;
         return WaitWindow(caption, nullptr, ms) ? 0 : 1;
     }
+    if (cmd == L"gone") {
+        DWORD ms = argc > 3 ? wcstoul(argv[3], nullptr, 10) : 10000;
+        DWORD start = GetTickCount();
+        for (;;) {
+            HWND hwnd = FindWindowW(nullptr, caption);
+            if (!hwnd || !IsWindowVisible(hwnd)) {
+                Print(L"gone\n");
+                return 0;
+            }
+            if (GetTickCount() - start >= ms) return 1;
+            Sleep(50);
+        }
+    }
     if (cmd == L"rect") {
         HWND hwnd = WaitWindow(caption, nullptr, 10000);
         if (!hwnd) return 1;
         RECT rc = {};
         GetWindowRect(hwnd, &rc);
-        wprintf(L"%ld %ld %ld %ld %d %d\n", rc.left, rc.top, rc.right, rc.bottom,
+        Print(L"%ld %ld %ld %ld %d %d\n", rc.left, rc.top, rc.right, rc.bottom,
                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return 0;
     }
@@ -64,7 +99,7 @@ int Run(int argc, wchar_t** argv) {
         if (!hwnd) return 1;
         wchar_t text[1024] = {};
         GetDlgItemTextW(hwnd, _wtoi(argv[3]), text, 1024);
-        wprintf(L"%ls\n", text);
+        Print(L"%ls\n", text);
         return 0;
     }
     return 2;

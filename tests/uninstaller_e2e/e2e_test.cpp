@@ -285,7 +285,8 @@ TEST_F(UninstallerEndToEnd, NoInstallRootOnTheDriveShowsNothing) {
     EXPECT_FALSE(qt::FileExists(ut::RelocatedCopyPath()));
 }
 
-// A file held open without delete sharing stays, is not recorded, and success is reported.
+// A file held open without delete sharing stays, is not recorded, and success is reported. The
+// dialog is closed while the result shows.
 TEST_F(UninstallerEndToEnd, AFileHeldOpenStaysAndSuccessIsShown) {
     LayOutDrive();
     std::wstring held = drive_.Path(L"NimbrelQuarn\\data\\held.dat");
@@ -301,11 +302,18 @@ TEST_F(UninstallerEndToEnd, AFileHeldOpenStaysAndSuccessIsShown) {
     ASSERT_TRUE(result);
     EXPECT_EQ(L"Notice", result->caption);
     EXPECT_EQ(L"Uninstall success!", result->text);
-    ASSERT_TRUE(qt::AnswerMessageBox(*result, IDOK));
     EXPECT_TRUE(qt::FileExists(held));
     EXPECT_FALSE(qt::FileExists(drive_.Path(L"NimbrelQuarn\\data\\readonly.txt")));
-    ASSERT_TRUE(qt::WaitUntil([&] { return qt::ItemEnabled(dlg, IDCANCEL); }));
-    ExitAndExpectZero(dlg);
+
+    // While the result shows the dialog may close; the process keeps the worker's instance alive
+    // until the box has been answered, then ends with 0.
+    PostMessageW(dlg, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(qt::WaitUntil([&] { return !IsWindow(dlg); }));
+    Sleep(300);
+    EXPECT_EQ(STILL_ACTIVE, ExitCodeWithin(copy_.h, 0));
+    EXPECT_TRUE(IsWindowVisible(result->hwnd));
+    ASSERT_TRUE(qt::AnswerMessageBox(*result, IDOK));
+    EXPECT_EQ(0u, ExitCodeWithin(copy_.h, 15000));
     CloseHandle(file.h);
     file.h = nullptr;
 }
