@@ -186,6 +186,8 @@ TEST_F(UninstallerEndToEnd, AnsweringNoStopsAndDeletesNothing) {
     LayOutDrive();
     LayOutHost();
     std::vector<std::wstring> before = qt::ListTree(drive_.Root());
+    // A copy left by an earlier run is overwritten.
+    ASSERT_TRUE(qt::WriteFileBytes(ut::RelocatedCopyPath(), "stale copy"));
     StartFromDrive();
     OpenRelocatedCopy();
     HWND dlg = WaitDialog();
@@ -234,7 +236,12 @@ TEST_F(UninstallerEndToEnd, NoDialogBeforeTheFirstInstanceHasEnded) {
 // Inside the virtual system only 218 shows; beside the product or its setup one 210.
 TEST_F(UninstallerEndToEnd, GuardsWarnOnceAndEndWithZero) {
     LayOutDrive();
-    struct Case { const wchar_t* flag; std::vector<std::wstring> mutexes; const wchar_t* text; };
+    struct Case {
+        const wchar_t* flag;
+        std::vector<std::wstring> mutexes;
+        const wchar_t* text;
+        bool relocatedRole = false;   // the copy checks again before it waits
+    };
     const wchar_t* virt = L"Can not run in Nimbrel Quarn virtual environment!";
     const wchar_t* running = L"NimbrelQuarn related program is running, exit and then executed!";
     const Case cases[] = {
@@ -244,6 +251,8 @@ TEST_F(UninstallerEndToEnd, GuardsWarnOnceAndEndWithZero) {
         {nullptr, {L"NimbrelQuarn"}, running},
         {nullptr, {L"QuarnSetupMutex"}, running},
         {L"0", {L"NimbrelQuarn", L"QuarnSetupMutex"}, running},
+        {L"7x", {}, virt, true},
+        {nullptr, {L"QuarnSetupMutex"}, running, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qt::Narrow(c.text) + (c.flag ? " flag " + qt::Narrow(c.flag) : ""));
@@ -259,8 +268,9 @@ TEST_F(UninstallerEndToEnd, GuardsWarnOnceAndEndWithZero) {
         }
         std::vector<std::wstring> env;
         if (c.flag) env.push_back(std::wstring(L"v3runprogramflag=") + c.flag);
+        std::wstring relocated = L"Uninstall.exe /tmp 0 " + root_;
         qt::Process first;
-        ASSERT_TRUE(first.Start(program_, nullptr, nullptr, env));
+        ASSERT_TRUE(first.Start(program_, c.relocatedRole ? &relocated : nullptr, nullptr, env));
         auto box = qt::WaitMessageBox(first.Pid());
         ASSERT_TRUE(box);
         EXPECT_EQ(L"Warning", box->caption);
