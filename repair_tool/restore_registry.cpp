@@ -36,8 +36,9 @@ private:
     std::wstring m_path;
 };
 
-// Whether the registry data file may be replaced now. Read-only and open-without-sharing refuse,
-// as a copy over it would; checked here because Wine running as root would rename over both.
+// Whether the registry data file may be replaced now: read-only or held open by someone who does
+// not share it refuses, as a copy over it would, before anything is copied. The attribute is
+// checked by hand because Wine running as root renames over a read-only file.
 bool CanReplace(const wchar_t* target) {
     DWORD attributes = GetFileAttributesW(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;   // nothing there yet

@@ -35,9 +35,13 @@ bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
          map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nMessage; ++e) {
             if (e->nMessage != key || e->nCode != code || e->nID != id) continue;
+            // Handlers may run nested message loops (a modal box): keep each message's own flag.
+            const bool outer = m_bDefault;
             m_bDefault = false;
             *result = e->pfn(this, message, wParam, lParam);
-            return !m_bDefault;
+            const bool handled = !m_bDefault;
+            m_bDefault = outer;
+            return handled;
         }
     }
     return false;
