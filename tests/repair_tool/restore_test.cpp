@@ -129,6 +129,8 @@ TEST(Restore, MissingConfigFolder) {
     qt::TestDrive drive;
     Layout at(drive.Root());
     at.Create();
+    // Two patch files: given a single file and a folder it has to make, Wine's shell does not copy
+    // the file into it as Windows does.
     qt::WriteFileBytes(at.Backup(L"a.patch"), "A");
     qt::WriteFileBytes(at.Backup(L"b.patch"), "B");
     const std::wstring program = drive.Path(L"Elsewhere\\QuarnRepairTool.exe");
@@ -216,6 +218,9 @@ TEST(Restore, DiskFullLeavesRegistryFileWhole) {
     EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 3));
     EXPECT_TRUE(at.Registry() == old) << "registry data file changed";
     EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at));
+    // The drive really fills up: a plain copy over the file loses its old content.
+    EXPECT_FALSE(CopyFileW(at.Backup(L"LastRegBak.dat").c_str(), at.registry.c_str(), FALSE));
+    EXPECT_FALSE(at.Registry() == old);
     qt::RemoveTree(root + L"NimbrelQuarn");
 }
 
