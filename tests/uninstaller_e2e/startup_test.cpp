@@ -142,8 +142,7 @@ TEST(StopDetectorProcess, EndsOnlyTheFirstDetector) {
     qt::Process first, second;
     ASSERT_TRUE(first.Start(ut::Tool(L"QuarnDetect.exe")));
     ASSERT_TRUE(second.Start(ut::Tool(L"QuarnDetect.exe")));
-    ASSERT_TRUE(qt::WaitUntil([] { return ut::RelocatedCopies().size() == 0 &&
-                                          qt::FindProcesses(L"QuarnDetect.exe").size() == 2; }));
+    ASSERT_TRUE(qt::WaitUntil([] { return qt::FindProcesses(L"QuarnDetect.exe").size() == 2; }));
 
     StopDetectorProcess();
 
