@@ -20,7 +20,7 @@ quarn_wine_prefix() {
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d 'x11,null' /f </dev/null >/dev/null 2>&1
     wineserver -w
   fi
-  wineserver -p
+  wineserver -p 2>/dev/null || true   # already running is fine
   (unset DISPLAY; wine wineboot </dev/null >/dev/null 2>&1) || true
 }
 

@@ -40,16 +40,47 @@ void RemoveFile(const std::wstring& path) {
     if (stays && saved.Changed()) saved.Restore(p);
 }
 
+// Every file is still shown, but a window call into the dialog's thread costs far more than the
+// deletion itself: the bar is moved only when its position changes (an unchanged position draws
+// nothing), and the path at most once a frame unless the bar moved, the last one always.
+class ProgressView {
+public:
+    ProgressView(CUninstallDlg* dlg, int total)
+        : progress_(dlg->m_hProgress), status_(GetDlgItem(dlg->m_hWnd, IDC_STATUS)),
+          total_(total) {}
+
+    void Show(int counter, const std::wstring& path) {
+        const int position = MulDiv(counter, 100, total_);
+        const ULONGLONG now = GetTickCount64();
+        const bool moved = position != position_;
+        if (moved) {
+            SendMessageW(progress_, PBM_SETPOS, position, 0);
+            position_ = position;
+        }
+        if (moved || counter == total_ || now - shownAt_ >= kFrameMs) {
+            SetWindowTextW(status_, path.c_str());
+            shownAt_ = now;
+        }
+    }
+
+private:
+    static constexpr ULONGLONG kFrameMs = 16;
+    HWND progress_;
+    HWND status_;
+    int total_;
+    int position_ = -1;
+    ULONGLONG shownAt_ = 0;
+};
+
 void RemoveFiles(CUninstallDlg* dlg) {
-    HWND status = GetDlgItem(dlg->m_hWnd, IDC_STATUS);
     const int total = static_cast<int>(g_fileList.size());
+    ProgressView view(dlg, total);
     int counter = 1;
     for (const std::wstring& path : g_fileList) {
         DWORD attrs = GetFileAttributesW(path.c_str());
         if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        SendMessageW(dlg->m_hProgress, PBM_SETPOS, MulDiv(counter, 100, total), 0);
-        SetWindowTextW(status, path.c_str());
+        view.Show(counter, path);
         RemoveFile(path);
         counter++;
     }
@@ -68,6 +99,62 @@ void DeleteTree(std::wstring& work) {
     SHFileOperationW(&op);
 }
 
+bool IsLink(DWORD attrs) {
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Removes a link itself, never what it points at. Windows removes a folder link with
+// RemoveDirectoryW; Wine cannot remove one at all, and then the link stays.
+bool RemoveLink(const std::wstring& path, DWORD attrs) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(path.c_str());
+    else DeleteFileW(path.c_str());
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the links below folder; false when one of them stays. Empties the tree on the way when
+// asked, without ever entering a link.
+bool ClearTree(const std::wstring& folder, bool empty) {
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return true;
+    bool linkless = true;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if (IsLink(fd.dwFileAttributes)) {
+            linkless = RemoveLink(path, fd.dwFileAttributes) && linkless;
+        } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            linkless = ClearTree(path, empty) && linkless;
+            if (empty) RemoveDirectoryW(path.c_str());
+        } else if (empty) {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    return linkless;
+}
+
+// The shell's tree deletion follows links to folders and deletes what they point at (seen under
+// Wine with a link to a folder outside the install root). So links go first; a tree in which one
+// stays, or a folder that is itself a link, is never handed to the shell: our own walk empties it
+// around the link instead.
+void RemoveTree(std::wstring& work) {
+    const std::wstring folder = work.c_str();
+    const DWORD attrs = GetFileAttributesW(folder.c_str());
+    if (IsLink(attrs)) {
+        RemoveLink(folder, attrs);
+        return;
+    }
+    if (ClearTree(folder, false)) {
+        DeleteTree(work);
+        return;
+    }
+    ClearTree(folder, true);
+    RemoveDirectoryW(folder.c_str());
+}
+
 // Each folder goes as a whole tree; the last one, the install root, once more.
 void RemoveFolders() {
     std::wstring work;   // the path, then a second NUL behind the string's own
@@ -75,11 +162,11 @@ void RemoveFolders() {
         work = folder;
         work.push_back(L'\0');
         Sleep(100);
-        DeleteTree(work);
+        RemoveTree(work);
     }
     if (work.empty()) return;
     Sleep(100);
-    DeleteTree(work);
+    RemoveTree(work);
 }
 
 void Report(CUninstallDlg* dlg) {

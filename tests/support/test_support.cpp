@@ -50,10 +50,34 @@ bool MakeDirs(const std::wstring& path) {
     return IsDirectory(path);
 }
 
+static std::string HostPath(const std::wstring& path);
+static std::wstring Wide(const std::string& utf8) {
+    std::wstring w(utf8.size(), L'\0');
+    w.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                     static_cast<int>(utf8.size()), w.data(),
+                                                     static_cast<int>(w.size()))));
+    return w;
+}
+
+// A link removed by itself; Wine cannot, so the host's rm does it there.
+static void RemoveHostLink(const std::wstring& path) {
+    if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) return;
+    std::string host = HostPath(path);
+    if (host.empty()) return;
+    std::wstring cmd = L"/bin/rm -f \"" + Wide(host) + L"\"";
+    Process rm;
+    if (rm.Start(L"Z:\\bin\\rm", &cmd, nullptr))
+        WaitUntil([&] { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }, 10000);
+}
+
 void RemoveTree(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return;
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveHostLink(path);
+        return;
+    }
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
         DeleteFileW(path.c_str());
         return;
@@ -82,6 +106,33 @@ bool SetModifiedTime(const std::wstring& path, int64_t unixSeconds) {
     BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
     CloseHandle(h);
     return ok != FALSE;
+}
+
+// The host path of a Windows path, through Wine's own export (absent on Windows).
+static std::string HostPath(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return {};
+    char* unix = toUnix(path.c_str());
+    if (!unix) return {};
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath) {
+    std::string from = HostPath(target), to = HostPath(linkPath);
+    if (from.empty() || to.empty()) return false;
+    // Wine splits the command line by Windows rules for the host program: double quotes.
+    std::wstring cmd = L"/bin/ln -s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\"";
+    Process ln;
+    if (!ln.Start(L"Z:\\bin\\ln", &cmd, nullptr)) return false;
+    // The host program runs on its own: its Wine process handle says nothing of when it ends.
+    return WaitUntil([&] {
+        DWORD attrs = GetFileAttributesW(linkPath.c_str());
+        return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+    }, 10000);
 }
 
 static void ListInto(const std::wstring& root, const std::wstring& rel,

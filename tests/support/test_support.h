@@ -22,6 +22,10 @@ bool MakeDirs(const std::wstring& path);      // like mkdir -p; true when it exi
 void RemoveTree(const std::wstring& path);    // best effort, clears attributes first
 // Sets the last-write time to the given UTC time (seconds since 1970).
 bool SetModifiedTime(const std::wstring& path, int64_t unixSeconds);
+// A real symbolic link at linkPath to target (both Windows paths), made by the host's `ln -s`:
+// Wine's CreateSymbolicLinkW reports success and makes nothing, but it does show a host link as a
+// reparse point. False when not running under Wine or when ln fails.
+bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath);
 // Every file and folder below root (relative paths, '\' separated), sorted; for comparing trees.
 std::vector<std::wstring> ListTree(const std::wstring& root);
 

@@ -276,12 +276,35 @@ TEST_F(WorkerTest, TwoHundredFilesStartAtOne) {
     for (int i = 0; i < 200; i++) Make(L"NimbrelQuarn\\f" + std::to_wstring(i));
     Plan({}, {});
     Run(dlg_.get());
+    // The bar is moved only when its position changes: 1 (one half rounds up), 2, ... 100.
     std::vector<int> pos = Positions();
-    ASSERT_EQ(200u, pos.size());
-    EXPECT_EQ(1, pos.front());
-    EXPECT_EQ(100, pos.back());
-    EXPECT_TRUE(std::is_sorted(pos.begin(), pos.end()));
+    std::vector<int> expected(100);
+    for (int i = 0; i < 100; i++) expected[i] = i + 1;
+    EXPECT_EQ(expected, pos);
+    ASSERT_LE(2u, seen_.statuses.size());
+    EXPECT_EQ(g_fileList.back(), seen_.statuses[seen_.statuses.size() - 2].text)
+        << "the last path is always shown, before the result";
     EXPECT_FALSE(qt::FileExists(root_));
+}
+
+// The shell's tree deletion follows a link to a folder (seen under Wine, where the link cannot even
+// be removed by itself): the folder outside the install root must survive the uninstall.
+TEST_F(WorkerTest, LinkToAFolderOutsideKeepsItsTarget) {
+    const std::wstring outside = Make(L"Outside\\keep.txt");
+    Make(L"NimbrelQuarn\\Sub\\a.dat");
+    Make(L"Start Menu\\Nimbrel Quarn\\x.lnk");
+    const std::wstring menu = drive_.Path(L"Start Menu\\Nimbrel Quarn");
+    if (!qt::MakeHostSymlink(drive_.Path(L"Outside"), root_ + L"\\Sub\\link") ||
+        !qt::MakeHostSymlink(drive_.Path(L"Outside"), menu + L"\\link"))
+        GTEST_SKIP() << "no host symbolic links here";
+    Plan({}, {menu});
+
+    Run(dlg_.get());
+
+    EXPECT_EQ("x", qt::ReadFileBytes(outside).value_or("gone"));
+    EXPECT_FALSE(qt::FileExists(root_ + L"\\Sub\\a.dat"));
+    EXPECT_FALSE(qt::FileExists(menu + L"\\x.lnk"));
+    ExpectBox(L"Notice", L"Uninstall success!");
 }
 
 TEST_F(WorkerTest, EmptyPlanStillEndsInSuccess) {
