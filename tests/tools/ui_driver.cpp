@@ -5,9 +5,9 @@
 //   ui_driver answer <caption> <id> [ms]   waits for a message box with that caption, presses id
 //   ui_driver text <caption> <id>          prints the text of control id
 //   ui_driver gone <caption> [ms]          prints "gone" once no visible window has that caption
-// Exit code 0 on success, 1 when the window did not show, 2 on a usage error. Output goes to the
-// file named by QUARN_DRIVER_OUT when set (a program started on a Wine virtual desktop has no
-// console to print to), otherwise to stdout.
+//   ui_driver --desktop <name> <command> ...  works on that desktop (a Wine virtual desktop made
+//                                            by "explorer /desktop=name,..."), waiting for it
+// Exit code 0 on success, 1 when the window did not show, 2 on a usage error.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -29,21 +29,11 @@ HWND WaitWindow(const wchar_t* caption, const wchar_t* cls, DWORD timeoutMs) {
 }
 
 void Print(const wchar_t* format, ...) {
-    wchar_t text[1024] = {};
     va_list args;
     va_start(args, format);
-    _vsnwprintf_s(text, 1024, _TRUNCATE, format, args);
+    vwprintf(format, args);
     va_end(args);
-    wchar_t path[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"QUARN_DRIVER_OUT", path, MAX_PATH)) {
-        FILE* f = _wfopen(path, L"a");
-        if (f) {
-            fwprintf(f, L"%ls", text);
-            fclose(f);
-        }
-    } else {
-        wprintf(L"%ls", text);
-    }
+    fflush(stdout);
 }
 
 void Press(HWND dlg, int id) {
@@ -51,7 +41,22 @@ void Press(HWND dlg, int id) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
 }
 
+// Windows are found on the calling thread's desktop: switch to the named one first.
+bool UseDesktop(const wchar_t* name) {
+    for (int i = 0; i < 400; ++i) {
+        HDESK desk = OpenDesktopW(name, 0, FALSE, GENERIC_ALL);
+        if (desk) return SetThreadDesktop(desk) != FALSE;
+        Sleep(50);
+    }
+    return false;
+}
+
 int Run(int argc, wchar_t** argv) {
+    if (argc > 2 && std::wstring(argv[1]) == L"--desktop") {
+        if (!UseDesktop(argv[2])) return 1;
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) return 2;
     std::wstring cmd = argv[1];
     const wchar_t* caption = argv[2];

@@ -32,10 +32,11 @@ trap cleanup EXIT
 (unset DISPLAY; quarn_wine_prefix) >/dev/null 2>&1
 quarn_map_drive V "$run/drive"
 
+width=800 height=600
 display=
 for n in $(seq 91 130); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+  Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp >"$run/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do
     [ -e "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
@@ -48,38 +49,29 @@ done
 [ -n "$display" ] || skip "Xvfb could not start on a free display"
 export DISPLAY=$display
 
-desktop="/desktop=shot,800x600"
-drv="$(winepath -w "$run/ui_driver.exe" 2>/dev/null)"
-out="$run/driver.out"
-export QUARN_DRIVER_OUT="$(winepath -w "$out" 2>/dev/null)"
+# The driver switches to the virtual desktop itself: a second "explorer /desktop=" call racing the
+# first one's creation of the desktop can end up owning it and never return.
+drv="$run/ui_driver.exe"
 caption="Nimbrel Quarn Uninstall"
+driver() { timeout 60 wine "$drv" --desktop shot "$@" 2>/dev/null | tr -d '\r'; }
 
-wine explorer "$desktop" 'V:\NimbrelQuarn\Uninstall.exe' /tmp 0 'V:\NimbrelQuarn' \
+wine explorer "/desktop=shot,${width}x${height}" 'V:\NimbrelQuarn\Uninstall.exe' /tmp 0 'V:\NimbrelQuarn' \
   >"$run/uninstall.log" 2>&1 &
-rm -f "$out"
-for _ in $(seq 6); do
-  wine explorer "$desktop" "$drv" rect "$caption" >/dev/null 2>&1
-  for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.1; done
-  [ -s "$out" ] && break
-done
-[ -s "$out" ] || { echo "FAIL: the dialog did not show"; exit 1; }
+rect=$(driver rect "$caption")
+[ -n "$rect" ] || { echo "FAIL: the dialog did not show"; exit 1; }
 sleep 2   # let the frame and the banner paint
 import -display "$display" -window root "$artifacts/uninstall-dialog.png" || { echo "FAIL: import"; exit 1; }
 echo "screenshot: $artifacts/uninstall-dialog.png"
 
-read -r left top right bottom width height < <(tr -d '\r' <"$out")
-echo "dialog $left,$top-$right,$bottom on a screen of ${width}x${height}"
+read -r left top right bottom _ <<<"$rect"
+echo "dialog $left,$top-$right,$bottom on a desktop of ${width}x${height}"
 status=0
 if [ $(( (width - (right - left)) / 2 )) -ne "$left" ] || [ $(( (height - (bottom - top)) / 2 )) -ne "$top" ]; then
   echo "FAIL: the dialog is not centred"; status=1
 fi
 
-# Exit, as a user would; the program must end by itself.
-wine explorer "$desktop" "$drv" click "$caption" 2 >/dev/null 2>&1
-# (explorer's exit code is not the driver's: the driver answers through its output file)
-rm -f "$out"
-wine explorer "$desktop" "$drv" gone "$caption" 15000 >/dev/null 2>&1
-for _ in $(seq 200); do grep -q gone "$out" 2>/dev/null && break; sleep 0.1; done
-grep -q gone "$out" 2>/dev/null || { echo "FAIL: Exit did not end the dialog"; status=1; }
+# Exit, as a user would; the dialog must go away by itself.
+driver click "$caption" 2 >/dev/null
+[ "$(driver gone "$caption" 15000)" = gone ] || { echo "FAIL: Exit did not end the dialog"; status=1; }
 [ -d "$run/drive/NimbrelQuarn" ] || { echo "FAIL: the install root went away"; status=1; }
 exit $status
