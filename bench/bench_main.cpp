@@ -32,11 +32,15 @@ void Row(const char* what, double value, const char* baseName, double base) {
     std::fflush(stdout);
 }
 
-// Timestamps of what the worker shows: the first status text marks the end of its collection.
-LARGE_INTEGER g_firstStatus;
+// Timestamps of what the worker shows: its first status text ends the collection, and the last
+// path it shows (always the last file's) ends the file pass. The success text comes after it.
+LARGE_INTEGER g_firstStatus, g_lastPath;
 WNDPROC g_statusProc;
 LRESULT CALLBACK StatusSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETTEXT && g_firstStatus.QuadPart == 0) g_firstStatus = Stopwatch::Now();
+    if (msg == WM_SETTEXT && wcscmp(reinterpret_cast<const wchar_t*>(lp), L"Uninstall success!")) {
+        g_lastPath = Stopwatch::Now();
+        if (g_firstStatus.QuadPart == 0) g_firstStatus = g_lastPath;
+    }
     return CallWindowProcW(g_statusProc, hwnd, msg, wp, lp);
 }
 
@@ -59,32 +63,29 @@ WorkerTimes RunWorker(const std::wstring& installRoot) {
     g_statusProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StatusSpy)));
     g_firstStatus.QuadPart = 0;
+    g_lastPath.QuadPart = 0;
     g_fileList.clear();
     g_leftoverList.clear();
     g_folderList.assign(1, installRoot);
 
     qt::MessageBoxResponder responder(IDOK);
-    LARGE_INTEGER start = Stopwatch::Now(), passEnd{};
+    LARGE_INTEGER start = Stopwatch::Now();
     HANDLE worker = reinterpret_cast<HANDLE>(
         _beginthreadex(nullptr, 0, UninstallThreadProc, &dlg, 0, nullptr));
-    bool sawRemoving = false;
-    for (;;) {
-        DWORD w = MsgWaitForMultipleObjects(1, &worker, FALSE, 1, QS_ALLINPUT);
+    // The dialog's thread only serves messages, as in the program: no polling beside the worker.
+    while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (g_bRemoving) sawRemoving = true;
-        if (sawRemoving && !g_bRemoving && passEnd.QuadPart == 0) passEnd = Stopwatch::Now();
-        if (w == WAIT_OBJECT_0) break;
     }
     LARGE_INTEGER end = Stopwatch::Now();
     CloseHandle(worker);
     DestroyWindow(hwnd);
     if (g_firstStatus.QuadPart) {
         t.collect = Stopwatch::SecondsBetween(start, g_firstStatus);
-        t.filePass = Stopwatch::SecondsBetween(g_firstStatus, passEnd);
+        t.filePass = Stopwatch::SecondsBetween(g_firstStatus, g_lastPath);
     }
     t.total = Stopwatch::SecondsBetween(start, end);
     if (responder.Seen().empty() || responder.Seen()[0].text != L"Uninstall success!")

@@ -51,18 +51,6 @@ bool CanReplace(const wchar_t* target) {
     return true;
 }
 
-// Forces the copied bytes to the medium before the file takes the registry data file's place.
-bool FlushToDisk(const wchar_t* path) {
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes);
-    return flushed;
-}
-
 // Puts a copy of source in target's place in one step: the copy goes to a temporary file in the
 // config folder first, so a copy that fails part-way leaves target as it was.
 bool ReplaceWithCopy(const wchar_t* source, const wchar_t* target, const wchar_t* configDir) {
@@ -70,8 +58,9 @@ bool ReplaceWithCopy(const wchar_t* source, const wchar_t* target, const wchar_t
     wchar_t temp[MAX_PATH] = {};
     if (!GetTempFileNameW(configDir, L"rs", 0, temp)) return false;
     TempFile guard(temp);
+    // No flush of its own: the write-through move is the one step that must reach the medium, and
+    // a restore is to cost no more than the copy it replaces.
     if (!CopyFileW(source, temp, FALSE)) return false;
-    if (!FlushToDisk(temp)) return false;
     if (!MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
     guard.Release();
     return true;
