@@ -34,6 +34,10 @@ foreach(t uninstaller_startup_test uninstaller_e2e_test)
   target_compile_definitions(${t} PRIVATE QUARN_UNINSTALL_EXE="$<TARGET_FILE:Uninstall>")
 endforeach()
 set_tests_properties(uninstaller_e2e_test PROPERTIES TIMEOUT 600)
+# Both start and end "Uninstall.tmp", QuarnDetect.exe and mutex holders of the shared prefix, and
+# change its Run key and fixed targets: they must not overlap other suites that do the same.
+set_tests_properties(uninstaller_startup_test uninstaller_e2e_test PROPERTIES
+  RESOURCE_LOCK quarn_relocated_copy)
 
 # A picture of the dialog under Xvfb, and a check that it stands centred there.
 add_test(NAME uninstaller_dialog_screenshot
