@@ -98,32 +98,41 @@ void BenchFilePass(int files) {
     std::wstring root = DrivePath(L"NimbrelQuarn");
     std::wstring plainRoot = DrivePath(L"plain");
     std::wstring shellRoot = DrivePath(L"shell");
-    if (!bench::MakeTree(root, files) || !bench::MakeTree(plainRoot, files) ||
-        !bench::MakeTree(shellRoot, files)) {
-        std::printf("  cannot lay out the trees\n");
-        return;
+    // Interleaved rounds on fresh trees, best of each: the host's file system is noisy.
+    const int rounds = files >= 50000 ? 2 : 3;
+    WorkerTimes best{1e9, 1e9, 1e9};
+    double loopSeconds = 1e9;
+    bool whole = true;
+    for (int round = 0; round < rounds; ++round) {
+        if (!bench::MakeTree(root, files) || !bench::MakeTree(plainRoot, files)) {
+            std::printf("  cannot lay out the trees\n");
+            return;
+        }
+        WorkerTimes w = RunWorker(root);
+        if (w.filePass < best.filePass) best = w;
+
+        std::vector<std::wstring> list;
+        bench::PlainCollect(plainRoot, list);
+        Stopwatch loop;
+        whole &= bench::PlainDeleteLoop(list) == files;
+        loopSeconds = std::min(loopSeconds, loop.Seconds());
+        bench::RemoveEmptyFolders(plainRoot);
+        whole &= !qt::FileExists(root) && !qt::FileExists(plainRoot);
     }
 
-    WorkerTimes w = RunWorker(root);
-
-    std::vector<std::wstring> list;
-    bench::PlainCollect(plainRoot, list);
-    Stopwatch loop;
-    int deleted = bench::PlainDeleteLoop(list);
-    double loopSeconds = loop.Seconds();
-    bench::RemoveEmptyFolders(plainRoot);
-
+    if (!bench::MakeTree(shellRoot, files)) return;
     Stopwatch shell;
     bench::ShellDeleteTree(shellRoot);
     double shellSeconds = shell.Seconds();
+    whole &= !qt::FileExists(shellRoot);
 
-    if (deleted != files || qt::FileExists(root) || qt::FileExists(shellRoot))
-        std::printf("  warning: a tree was not removed whole\n");
-    Row("worker file pass (live dialog)", w.filePass, "plain DeleteFileW loop", loopSeconds);
-    Row("worker, whole run (incl. collection, folders)", w.total, "one shell tree delete",
+    if (!whole) std::printf("  warning: a tree was not removed whole\n");
+    Row("worker file pass (live dialog)", best.filePass, "plain DeleteFileW loop", loopSeconds);
+    Row("worker, whole run (incl. collection, folders)", best.total, "one shell tree delete",
         shellSeconds);
-    std::printf("  worker collection %.3f s, per file %.1f us (loop %.1f us)\n", w.collect,
-                w.filePass * 1e6 / files, loopSeconds * 1e6 / files);
+    std::printf("  best of %d; worker collection %.3f s, per file %.1f us (loop %.1f us); the "
+                "whole run includes 0.3 s of fixed pauses\n",
+                rounds, best.collect, best.filePass * 1e6 / files, loopSeconds * 1e6 / files);
 }
 
 size_t ListBytes(const PathList& list) {
