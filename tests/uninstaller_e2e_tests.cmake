@@ -1,8 +1,7 @@
 # The uninstaller as a user meets it: its start-up, guards and relocation in-process, then the
 # whole program under Wine from a mapped drive, driven through its windows; and a screenshot.
 
-# Helper programs the tests start next to themselves.
-set(QUARN_TOOLS_DIR ${CMAKE_CURRENT_BINARY_DIR})
+# Helper programs, built next to the tests that start them.
 add_executable(quarn_detect WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/tools/quarn_detect.cpp)
 set_target_properties(quarn_detect PROPERTIES OUTPUT_NAME QuarnDetect)
 target_link_options(quarn_detect PRIVATE -municode)
@@ -29,7 +28,6 @@ quarn_add_wine_test(NAME uninstaller_e2e_test DRIVE U
   SOURCES uninstaller_e2e/e2e_test.cpp uninstaller_e2e/e2e_support.cpp
   LIBS ntdll advapi32
   DEPENDS Uninstall quarn_detect mutex_holder)
-target_include_directories(uninstaller_e2e_test PRIVATE ${PROJECT_SOURCE_DIR}/uninstaller)
 foreach(t uninstaller_startup_test uninstaller_e2e_test)
   target_compile_definitions(${t} PRIVATE QUARN_UNINSTALL_EXE="$<TARGET_FILE:Uninstall>")
 endforeach()
