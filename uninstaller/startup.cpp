@@ -135,12 +135,19 @@ int RunFirstInstance() {
     return 0;
 }
 
-int RunRelocatedCopy() {
-    HANDLE parent = nullptr;
-    if (!ParseRelocatedCommandLine(GetCommandLineW(), &parent, g_szInstallDir, MAX_PATH)) return 0;
+// The value comes from the command line. A negative one names a pseudo handle (-1 this process,
+// -2 this thread), which would be waited on forever: such a value names no first instance.
+static void WaitForFirstInstance(HANDLE parent) {
+    if (reinterpret_cast<INT_PTR>(parent) < 0) return;
     // Returns at once when the value names no handle.
     WaitForSingleObject(parent, INFINITE);
     CloseHandle(parent);
+}
+
+int RunRelocatedCopy() {
+    HANDLE parent = nullptr;
+    if (!ParseRelocatedCommandLine(GetCommandLineW(), &parent, g_szInstallDir, MAX_PATH)) return 0;
+    WaitForFirstInstance(parent);
     EnableDebugPrivilege();
 
     CUninstallDlg dlg(g_szInstallDir);

@@ -304,8 +304,10 @@ TEST_F(CollectTest, FolderLinkContributesNothingFromItsTarget) {
     ASSERT_TRUE(qt::MakeDirs(outside));
     ASSERT_TRUE(qt::WriteFileBytes(outside + L"\\theirs", "x"));
     std::wstring link = root_ + L"\\Link";
-    if (!CreateSymbolicLinkW(link.c_str(), L"..\\Outside", SYMBOLIC_LINK_FLAG_DIRECTORY))
-        GTEST_SKIP() << "no folder links here: " << GetLastError();
+    // Wine 8 answers TRUE to CreateSymbolicLinkW and creates nothing; it does show a host link.
+    bool made = CreateSymbolicLinkW(link.c_str(), L"..\\Outside", SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+                qt::FileExists(link);
+    if (!made && !qt::MakeHostSymlink(outside, link)) GTEST_SKIP() << "no folder links here";
     // The collection sees the link as its directory search reports it.
     DWORD attrs = INVALID_FILE_ATTRIBUTES;
     WIN32_FIND_DATAW fd;
@@ -314,8 +316,6 @@ TEST_F(CollectTest, FolderLinkContributesNothingFromItsTarget) {
         attrs = fd.dwFileAttributes;
         FindClose(h);
     }
-    // Wine 8 answers TRUE to CreateSymbolicLinkW and creates nothing; Windows makes the link.
-    if (attrs == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "folder links are not made here";
     ASSERT_TRUE(attrs & FILE_ATTRIBUTE_REPARSE_POINT) << std::hex << attrs;
     ASSERT_TRUE(qt::FileExists(link + L"\\theirs")) << "the link leads to the outside folder";
     CollectFolderFiles(root_);

@@ -361,4 +361,26 @@ TEST_F(UninstallerEndToEnd, HostileCommandLinesDeleteNothing) {
     }
 }
 
+// A handle value that names this process (-1) or thread (-2) would be waited on forever: the copy
+// goes on to its dialog instead, and Exit still ends it with 0.
+TEST_F(UninstallerEndToEnd, PseudoHandleValuesDoNotHang) {
+    LayOutDrive();
+    std::vector<std::wstring> before = qt::ListTree(drive_.Root());
+    for (const wchar_t* value : {L"-1", L"-2"}) {
+        SCOPED_TRACE(qt::Narrow(value));
+        std::wstring cmd = std::wstring(L"Uninstall.exe /tmp ") + value + L" " +
+                           drive_.Letter() + L":\\NimbrelQuarn";
+        qt::Process p;
+        ASSERT_TRUE(p.Start(program_, &cmd));
+        HWND dlg = qt::WaitTopWindow(p.Pid(), L"Nimbrel Quarn Uninstall");
+        EXPECT_NE(nullptr, dlg);
+        if (dlg) qt::Click(dlg, IDCANCEL);
+        bool ended = p.Wait(10000);
+        EXPECT_TRUE(ended);
+        if (!ended) p.Kill();
+        EXPECT_EQ(0u, p.ExitCode());
+    }
+    EXPECT_EQ(before, qt::ListTree(drive_.Root()));
+}
+
 }  // namespace
