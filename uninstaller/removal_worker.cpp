@@ -111,21 +111,29 @@ bool RemoveLink(const std::wstring& path, DWORD attrs) {
     return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-// Removes the links below folder; false when one of them stays. Empties the tree on the way when
-// asked, without ever entering a link.
+// The shell's tree deletion cannot form a path of MAX_PATH characters or more (with the "\\*" it
+// appends to a folder). Wine's then goes on with an empty path, that is the current folder, and
+// empties that instead.
+bool FitsTheShell(const std::wstring& path) {
+    return path.size() + 2 < MAX_PATH;
+}
+
+// Removes the links below folder; false when one of them stays or when the tree holds a path too
+// long for the shell. Empties the tree on the way when asked, without ever entering a link.
 bool ClearTree(const std::wstring& folder, bool empty) {
     WIN32_FIND_DATAW fd;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) return true;
-    bool linkless = true;
+    bool shellSafe = true;
     do {
         const std::wstring name = fd.cFileName;
         if (name == L"." || name == L"..") continue;
         const std::wstring path = folder + L"\\" + name;
+        shellSafe = FitsTheShell(path) && shellSafe;
         if (IsLink(fd.dwFileAttributes)) {
-            linkless = RemoveLink(path, fd.dwFileAttributes) && linkless;
+            shellSafe = RemoveLink(path, fd.dwFileAttributes) && shellSafe;
         } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            linkless = ClearTree(path, empty) && linkless;
+            shellSafe = ClearTree(path, empty) && shellSafe;
             if (empty) RemoveDirectoryW(path.c_str());
         } else if (empty) {
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -133,13 +141,13 @@ bool ClearTree(const std::wstring& folder, bool empty) {
         }
     } while (FindNextFileW(find, &fd));
     FindClose(find);
-    return linkless;
+    return shellSafe;
 }
 
 // The shell's tree deletion follows links to folders and deletes what they point at (seen under
-// Wine with a link to a folder outside the install root). So links go first; a tree in which one
-// stays, or a folder that is itself a link, is never handed to the shell: our own walk empties it
-// around the link instead.
+// Wine with a link to a folder outside the install root), and a path too long for it turns it on
+// the current folder. So links go first; a tree in which one stays or that holds such a path, or a
+// folder that is itself a link, is never handed to the shell: our own walk empties it instead.
 void RemoveTree(std::wstring& work) {
     const std::wstring folder = work.c_str();
     const DWORD attrs = GetFileAttributesW(folder.c_str());
@@ -147,7 +155,7 @@ void RemoveTree(std::wstring& work) {
         RemoveLink(folder, attrs);
         return;
     }
-    if (ClearTree(folder, false)) {
+    if (FitsTheShell(folder) && ClearTree(folder, false)) {
         DeleteTree(work);
         return;
     }

@@ -1,0 +1,230 @@
+// The repair tool against faults of its files: a backup another process (or another handle of
+// ours) holds open without read sharing, a drive that fills up during the copy, a backup folder or
+// backup file that is something else. Each time the registry data file keeps its bytes, no
+// temporary file stays, and the answer says what happened; once the dialog is driven for real.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "restore_registry.h"
+#include "test_support.h"
+
+namespace {
+
+using qt::Narrow;
+
+const char kOld[] = "OLD registry";
+
+// The product's layout below a drive root: system folder, config folder, backup folder.
+struct Layout {
+    explicit Layout(const std::wstring& root)
+        : system(root + L"NimbrelQuarn\\NimbrelQuarn\\"), program(system + L"QuarnRepairTool.exe"),
+          config(system + L"config\\"), backup(config + L"RegBak\\"), registry(config + L"regsys.dat") {}
+    std::wstring Backup(const wchar_t* name) const { return backup + name; }
+    // The registry data file and the four backups, each holding its name, written a second apart
+    // in this order (LastRegBak.dat newest).
+    void Create() const {
+        ASSERT_TRUE(qt::MakeDirs(backup));
+        ASSERT_TRUE(qt::WriteFileBytes(registry, kOld));
+        int64_t t = 1700000000;
+        for (const wchar_t* name : {L"Regsys.dat", L"StartupRegBak.dat", L"ExitRegBak.dat", L"LastRegBak.dat"}) {
+            ASSERT_TRUE(qt::WriteFileBytes(Backup(name), Narrow(name)));
+            ASSERT_TRUE(qt::SetModifiedTime(Backup(name), t++));
+        }
+    }
+    std::string Registry() const { return qt::ReadFileBytes(registry).value_or("<missing>"); }
+    // The config folder's own files (no temporary file may stay beside the registry data file).
+    std::vector<std::wstring> ConfigFiles() const {
+        std::vector<std::wstring> files;
+        for (const std::wstring& e : qt::ListTree(config))
+            if (e.find(L'\\') == std::wstring::npos && e != L"RegBak") files.push_back(e);
+        return files;
+    }
+    BOOL Restore(int code) const { return RestoreRegistryFrom(program.c_str(), backup.c_str(), code); }
+
+    std::wstring system, program, config, backup, registry;
+};
+
+std::wstring ToolPath(const wchar_t* name) { return qt::ExeDir() + name; }
+
+// Opens path without any sharing, from this process or from a helper process; released when it
+// goes out of scope.
+class Holder {
+public:
+    Holder(const std::wstring& path, bool otherProcess) {
+        if (!otherProcess) {
+            handle_ = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            return;
+        }
+        const std::wstring cmd = L"share_holder.exe \"" + path + L"\"";
+        process_.Start(ToolPath(L"share_holder.exe"), &cmd);
+    }
+    ~Holder() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        process_.Kill();
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    // True once nobody else can open path for reading.
+    static bool Held(const std::wstring& path) {
+        return qt::WaitUntil([&] {
+            HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+        }, 10000);
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    qt::Process process_;
+};
+
+TEST(RepairFaults, BackupHeldWithoutReadSharing) {
+    struct Case {
+        const char* name;
+        int code;
+        const wchar_t* held;   // the backup the code copies
+    };
+    const Case cases[] = {
+        {"startup", RESTORE_STARTUP, L"StartupRegBak.dat"},
+        {"installed", RESTORE_INSTALLED, L"Regsys.dat"},
+        {"newest", RESTORE_NEWEST, L"LastRegBak.dat"},   // no fall-back to an older backup
+    };
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    for (bool otherProcess : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (otherProcess ? ", held by another process" : ", held here"));
+            drive.Clear();
+            at.Create();
+            {
+                Holder holder(at.Backup(c.held), otherProcess);
+                ASSERT_TRUE(Holder::Held(at.Backup(c.held)));
+                EXPECT_FALSE(at.Restore(c.code));
+                EXPECT_EQ(kOld, at.Registry());
+                EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
+            }
+            EXPECT_TRUE(at.Restore(c.code)) << "once it is released";
+            EXPECT_EQ(Narrow(c.held), at.Registry());
+        }
+    }
+}
+
+TEST(RepairFaults, BackupFolderOrBackupReplacedByAnotherKind) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    // The backup folder is a file: nothing is restored, and that file stays as it was.
+    at.Create();
+    qt::RemoveTree(at.backup);
+    const std::wstring asFile = at.backup.substr(0, at.backup.size() - 1);
+    ASSERT_TRUE(qt::WriteFileBytes(asFile, "not a folder"));
+    for (int code = RESTORE_INSTALLED; code <= RESTORE_NEWEST; ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(at.Restore(code));
+        EXPECT_EQ(kOld, at.Registry());
+        EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
+        EXPECT_EQ("not a folder", qt::ReadFileBytes(asFile).value_or("<gone>"));
+    }
+    // A backup that is a folder (here the newest one): refused, nothing else copied in its place.
+    drive.Clear();
+    at.Create();
+    ASSERT_TRUE(DeleteFileW(at.Backup(L"StartupRegBak.dat").c_str()));
+    ASSERT_TRUE(qt::MakeDirs(at.Backup(L"StartupRegBak.dat")));
+    ASSERT_TRUE(qt::SetModifiedTime(at.Backup(L"StartupRegBak.dat"), 1800000000));
+    for (int code : {RESTORE_STARTUP, RESTORE_NEWEST}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(at.Restore(code));
+        EXPECT_EQ(kOld, at.Registry());
+        EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
+    }
+}
+
+// The small tmpfs drive fills up while the backup is copied. The repair suite covers a plain
+// backup; here the installed state (its patch files still follow) and the newest backup.
+TEST(RepairFaults, DiskFullDuringTheCopy) {
+    const char* small = getenv("QUARN_TEST_SMALL_DRIVE");
+    if (!small || !*small) GTEST_SKIP() << "no small drive configured";
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(small[0])) + L":\\";
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4 * 1024 * 1024)
+        GTEST_SKIP() << "small drive " << small << " could not be mounted (needs root)";
+    Layout at(root);
+    const std::string old(300 * 1024, 'o');
+    const std::string big(600 * 1024, 'b');
+    struct Case {
+        const char* name;
+        int code;
+        const wchar_t* bigBackup;
+    };
+    const Case cases[] = {{"installed", RESTORE_INSTALLED, L"Regsys.dat"},
+                          {"newest", RESTORE_NEWEST, L"LastRegBak.dat"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qt::RemoveTree(root + L"NimbrelQuarn");
+        at.Create();
+        ASSERT_TRUE(qt::WriteFileBytes(at.registry, old));
+        ASSERT_TRUE(qt::WriteFileBytes(at.Backup(c.bigBackup), big));
+        ASSERT_TRUE(qt::SetModifiedTime(at.Backup(c.bigBackup), 1800000000));
+        ASSERT_TRUE(qt::WriteFileBytes(at.Backup(L"fix.patch"), "fix"));
+
+        EXPECT_FALSE(at.Restore(c.code));
+        EXPECT_TRUE(at.Registry() == old) << "registry data file changed";
+        std::vector<std::wstring> expected = {L"regsys.dat"};
+        if (c.code == RESTORE_INSTALLED) expected.insert(expected.begin(), L"fix.patch");
+        EXPECT_EQ(expected, at.ConfigFiles()) << "a temporary file stayed";
+    }
+    qt::RemoveTree(root + L"NimbrelQuarn");
+}
+
+// The real program, started from the system folder, with the chosen backup held open by another
+// process: the error box, the dialog ready again with the registry data file untouched; released,
+// the same choice restores.
+TEST(RepairFaults, DialogReportsAHeldBackupThenRestores) {
+    const wchar_t kCaption[] = L"Nimbrel Quarn Registry Restore";
+    const int kRadioStartup = 1003;
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    std::wstring built = L"Z:";
+    for (const char* p = QUARN_REPAIR_TOOL_EXE; *p; ++p) built += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+    ASSERT_TRUE(CopyFileW(built.c_str(), at.program.c_str(), FALSE));
+
+    auto holder = std::make_unique<Holder>(at.Backup(L"StartupRegBak.dat"), true);
+    ASSERT_TRUE(Holder::Held(at.Backup(L"StartupRegBak.dat")));
+    qt::Process tool;
+    ASSERT_TRUE(tool.Start(at.program));
+    HWND dlg = qt::WaitTopWindow(tool.Pid(), kCaption);
+    ASSERT_TRUE(dlg);
+    SendMessageW(GetDlgItem(dlg, kRadioStartup), BM_SETCHECK, BST_CHECKED, 0);
+    qt::Click(dlg, IDOK);
+    auto box = qt::WaitMessageBox(tool.Pid());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(L"Error", box->caption);
+    EXPECT_EQ(L"To restore the registry operation failed!", box->text);
+    ASSERT_TRUE(qt::AnswerMessageBox(*box, IDOK));
+    EXPECT_TRUE(qt::WaitUntil([&] { return qt::ItemEnabled(dlg, IDOK); }));
+    EXPECT_EQ(kOld, at.Registry());
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
+
+    holder.reset();
+    qt::Click(dlg, IDOK);
+    box = qt::WaitMessageBox(tool.Pid());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(L"Notice", box->caption);
+    EXPECT_EQ(L"To restore the registry operation success!", box->text);
+    ASSERT_TRUE(qt::AnswerMessageBox(*box, IDOK));
+    EXPECT_TRUE(tool.Wait(10000));
+    EXPECT_EQ(0u, tool.ExitCode());
+    EXPECT_EQ("StartupRegBak.dat", at.Registry());
+    if (tool.Running()) tool.Kill();
+}
+
+}  // namespace
