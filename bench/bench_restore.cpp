@@ -42,8 +42,12 @@ void BenchRestore(const std::wstring& driveRoot, int megabytes) {
         std::printf("  cannot lay out the backup\n");
         return;
     }
-    // Interleaved, best of three each: the page cache serves both sides alike.
-    double best = 1e9, bestCopy = 1e9;
+    // Interleaved, best of three each: the page cache serves both sides alike. The third side is
+    // the same copy followed by its replacing rename, to show what the rename itself costs here.
+    const std::wstring renamed = sys + L"config\\renamed.dat";
+    const std::wstring renameTemp = sys + L"config\\renamed.tmp";
+    WriteBig(renamed, 1);
+    double best = 1e9, bestCopy = 1e9, bestRename = 1e9;
     bool allOk = true;
     for (int round = 0; round < 3; ++round) {
         Stopwatch r;
@@ -52,11 +56,20 @@ void BenchRestore(const std::wstring& driveRoot, int megabytes) {
         Stopwatch c;
         allOk &= CopyFileW(backup.c_str(), plainCopy.c_str(), FALSE) != FALSE;
         bestCopy = std::min(bestCopy, c.Seconds());
+        Stopwatch m;
+        allOk &= CopyFileW(backup.c_str(), renameTemp.c_str(), FALSE) != FALSE;
+        allOk &= MoveFileExW(renameTemp.c_str(), renamed.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        bestRename = std::min(bestRename, m.Seconds());
     }
     if (!allOk) std::printf("  warning: a restore or a copy failed\n");
     std::printf("  %-44s %9.3f s   %-22s %9.3f s   ratio %5.2f\n",
                 "RestoreRegistry (temp copy + replace)", best, "plain CopyFileW", bestCopy,
                 bestCopy > 0 ? best / bestCopy : 0.0);
+    std::printf("  %-44s %9.3f s   %-22s %9.3f s   ratio %5.2f\n",
+                "RestoreRegistry (temp copy + replace)", best, "CopyFileW + rename", bestRename,
+                bestRename > 0 ? best / bestRename : 0.0);
+    DeleteFileW(renamed.c_str());
     DeleteFileW(plainCopy.c_str());
     DeleteFileW(backup.c_str());
     DeleteFileW((sys + L"config\\regsys.dat").c_str());

@@ -111,7 +111,7 @@ bool RemoveLink(const std::wstring& path, DWORD attrs) {
     return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-// The shell's tree deletion cannot form a path of MAX_PATH characters or more (with the "\\*" it
+// The shell's tree deletion cannot form a path of MAX_PATH characters or more (with the "\*" it
 // appends to a folder). Wine's then goes on with an empty path, that is the current folder, and
 // empties that instead.
 bool FitsTheShell(const std::wstring& path) {
