@@ -8,11 +8,12 @@ target_link_libraries(share_holder PRIVATE shell32)
 
 quarn_add_wine_test(NAME fault_test DRIVE W
   SOURCES fault/command_line_fuzz_test.cpp fault/worker_fault_test.cpp
-          fault/repair_fault_test.cpp fault/worker_window.cpp
+          fault/repair_fault_test.cpp fault/worker_window.cpp uninstaller_core/core_support.cpp
           ${PROJECT_SOURCE_DIR}/uninstaller/strings.rc
   LIBS uninstall_core repair_tool_core
   DEPENDS QuarnRepairTool share_holder)
-target_include_directories(fault_test PRIVATE ${PROJECT_SOURCE_DIR}/uninstaller)
+target_include_directories(fault_test PRIVATE ${PROJECT_SOURCE_DIR}/uninstaller
+  ${CMAKE_CURRENT_SOURCE_DIR}/uninstaller_core ${CMAKE_CURRENT_SOURCE_DIR}/repair_tool)
 target_compile_definitions(fault_test PRIVATE
   QUARN_REPAIR_TOOL_EXE="$<TARGET_FILE:QuarnRepairTool>")
 set_property(TEST fault_test APPEND PROPERTY ENVIRONMENT

@@ -6,11 +6,11 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "restore_registry.h"
 #include "test_support.h"
 
@@ -18,37 +18,13 @@ namespace {
 
 using qt::Narrow;
 
-const char kOld[] = "OLD registry";
+using rt::Layout;
 
-// The product's layout below a drive root: system folder, config folder, backup folder.
-struct Layout {
-    explicit Layout(const std::wstring& root)
-        : system(root + L"NimbrelQuarn\\NimbrelQuarn\\"), program(system + L"QuarnRepairTool.exe"),
-          config(system + L"config\\"), backup(config + L"RegBak\\"), registry(config + L"regsys.dat") {}
-    std::wstring Backup(const wchar_t* name) const { return backup + name; }
-    // The registry data file and the four backups, each holding its name, written a second apart
-    // in this order (LastRegBak.dat newest).
-    void Create() const {
-        ASSERT_TRUE(qt::MakeDirs(backup));
-        ASSERT_TRUE(qt::WriteFileBytes(registry, kOld));
-        int64_t t = 1700000000;
-        for (const wchar_t* name : {L"Regsys.dat", L"StartupRegBak.dat", L"ExitRegBak.dat", L"LastRegBak.dat"}) {
-            ASSERT_TRUE(qt::WriteFileBytes(Backup(name), Narrow(name)));
-            ASSERT_TRUE(qt::SetModifiedTime(Backup(name), t++));
-        }
-    }
-    std::string Registry() const { return qt::ReadFileBytes(registry).value_or("<missing>"); }
-    // The config folder's own files (no temporary file may stay beside the registry data file).
-    std::vector<std::wstring> ConfigFiles() const {
-        std::vector<std::wstring> files;
-        for (const std::wstring& e : qt::ListTree(config))
-            if (e.find(L'\\') == std::wstring::npos && e != L"RegBak") files.push_back(e);
-        return files;
-    }
-    BOOL Restore(int code) const { return RestoreRegistryFrom(program.c_str(), backup.c_str(), code); }
+const char kOld[] = "OLD";   // what Layout::Create writes as the registry data file
 
-    std::wstring system, program, config, backup, registry;
-};
+BOOL Restore(const Layout& at, int code) {
+    return RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), code);
+}
 
 std::wstring ToolPath(const wchar_t* name) { return qt::ExeDir() + name; }
 
@@ -108,11 +84,11 @@ TEST(RepairFaults, BackupHeldWithoutReadSharing) {
             {
                 Holder holder(at.Backup(c.held), otherProcess);
                 ASSERT_TRUE(Holder::Held(at.Backup(c.held)));
-                EXPECT_FALSE(at.Restore(c.code));
+                EXPECT_FALSE(Restore(at, c.code));
                 EXPECT_EQ(kOld, at.Registry());
                 EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
             }
-            EXPECT_TRUE(at.Restore(c.code)) << "once it is released";
+            EXPECT_TRUE(Restore(at, c.code)) << "once it is released";
             EXPECT_EQ(Narrow(c.held), at.Registry());
         }
     }
@@ -128,7 +104,7 @@ TEST(RepairFaults, BackupFolderOrBackupReplacedByAnotherKind) {
     ASSERT_TRUE(qt::WriteFileBytes(asFile, "not a folder"));
     for (int code = RESTORE_INSTALLED; code <= RESTORE_NEWEST; ++code) {
         SCOPED_TRACE(code);
-        EXPECT_FALSE(at.Restore(code));
+        EXPECT_FALSE(Restore(at, code));
         EXPECT_EQ(kOld, at.Registry());
         EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
         EXPECT_EQ("not a folder", qt::ReadFileBytes(asFile).value_or("<gone>"));
@@ -141,7 +117,7 @@ TEST(RepairFaults, BackupFolderOrBackupReplacedByAnotherKind) {
     ASSERT_TRUE(qt::SetModifiedTime(at.Backup(L"StartupRegBak.dat"), 1800000000));
     for (int code : {RESTORE_STARTUP, RESTORE_NEWEST}) {
         SCOPED_TRACE(code);
-        EXPECT_FALSE(at.Restore(code));
+        EXPECT_FALSE(Restore(at, code));
         EXPECT_EQ(kOld, at.Registry());
         EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
     }
@@ -150,12 +126,9 @@ TEST(RepairFaults, BackupFolderOrBackupReplacedByAnotherKind) {
 // The small tmpfs drive fills up while the backup is copied. The repair suite covers a plain
 // backup; here the installed state (its patch files still follow) and the newest backup.
 TEST(RepairFaults, DiskFullDuringTheCopy) {
-    const char* small = getenv("QUARN_TEST_SMALL_DRIVE");
-    if (!small || !*small) GTEST_SKIP() << "no small drive configured";
-    const std::wstring root = std::wstring(1, static_cast<wchar_t>(small[0])) + L":\\";
-    ULARGE_INTEGER total{};
-    if (!GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4 * 1024 * 1024)
-        GTEST_SKIP() << "small drive " << small << " could not be mounted (needs root)";
+    std::string why;
+    const std::wstring root = rt::SmallDriveRoot(&why);
+    if (root.empty()) GTEST_SKIP() << why;
     Layout at(root);
     const std::string old(300 * 1024, 'o');
     const std::string big(600 * 1024, 'b');
@@ -175,7 +148,7 @@ TEST(RepairFaults, DiskFullDuringTheCopy) {
         ASSERT_TRUE(qt::SetModifiedTime(at.Backup(c.bigBackup), 1800000000));
         ASSERT_TRUE(qt::WriteFileBytes(at.Backup(L"fix.patch"), "fix"));
 
-        EXPECT_FALSE(at.Restore(c.code));
+        EXPECT_FALSE(Restore(at, c.code));
         EXPECT_TRUE(at.Registry() == old) << "registry data file changed";
         std::vector<std::wstring> expected = {L"regsys.dat"};
         if (c.code == RESTORE_INSTALLED) expected.insert(expected.begin(), L"fix.patch");

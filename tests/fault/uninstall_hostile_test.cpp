@@ -21,19 +21,8 @@ using qt::Narrow;
 const wchar_t kCaption[] = L"Nimbrel Quarn Uninstall";
 const wchar_t kSuccess[] = L"Uninstall success!";
 
-struct OwnedHandle {
-    HANDLE h = nullptr;
-    explicit OwnedHandle(HANDLE handle = nullptr) : h(handle) {}
-    ~OwnedHandle() { if (h) CloseHandle(h); }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-};
-
-DWORD ExitCodeWithin(HANDLE process, DWORD ms) {
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, ms) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
-    return code;
-}
+using ut::ExitCodeWithin;
+using ut::OwnedHandle;
 
 // Every entry below root with its content ("<dir>" for folders), to prove nothing changed.
 std::vector<std::string> Snapshot(const std::wstring& root) {
@@ -99,12 +88,8 @@ protected:
         ASSERT_TRUE(first.Start(program_));
         ASSERT_TRUE(first.Wait(15000));
         ASSERT_EQ(0u, first.ExitCode());
-        DWORD pid = 0;
-        ASSERT_TRUE(qt::WaitUntil([&] {
-            auto pids = ut::RelocatedCopies();
-            if (pids.size() == 1) pid = pids[0];
-            return pid != 0;
-        }, 15000));
+        const DWORD pid = ut::WaitRelocatedCopy(15000);
+        ASSERT_NE(0u, pid);
         OwnedHandle copy(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid));
         ASSERT_TRUE(copy.h);
         HWND dlg = qt::WaitTopWindow(pid, kCaption, L"#32770", 15000);

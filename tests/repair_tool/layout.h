@@ -2,7 +2,11 @@
 // with the registry data file, and the backup folder with the four backups.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -33,7 +37,32 @@ struct Layout {
 
     std::string Registry() const { return qt::ReadFileBytes(registry).value_or("<missing>"); }
 
+    // The config folder's own files (no temporary file may stay beside the registry data file).
+    std::vector<std::wstring> ConfigFiles() const {
+        std::vector<std::wstring> files;
+        for (const auto& e : qt::ListTree(config))
+            if (e.find(L'\\') == std::wstring::npos && e != L"RegBak") files.push_back(e);
+        return files;
+    }
+
     std::wstring system, program, config, backup, registry;
 };
+
+// The small tmpfs drive the launcher mounts for disk-full cases, as "Y:\"; empty, with the reason
+// in why, when none is configured or it could not be mounted.
+inline std::wstring SmallDriveRoot(std::string* why) {
+    const char* small = getenv("QUARN_TEST_SMALL_DRIVE");
+    if (!small || !*small) {
+        *why = "no small drive configured";
+        return {};
+    }
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(small[0])) + L":\\";
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4 * 1024 * 1024) {
+        *why = std::string("small drive ") + small + ": could not be mounted (needs root); case not run";
+        return {};
+    }
+    return root;
+}
 
 }  // namespace rt

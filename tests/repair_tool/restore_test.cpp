@@ -145,13 +145,6 @@ TEST(Restore, MissingConfigFolder) {
     EXPECT_EQ("OLD", at.Registry());
 }
 
-std::vector<std::wstring> ConfigFiles(const Layout& at) {
-    std::vector<std::wstring> files;
-    for (const auto& e : qt::ListTree(at.config))
-        if (e.find(L'\\') == std::wstring::npos && e != L"RegBak") files.push_back(e);
-    return files;
-}
-
 TEST(Restore, ReadOnlyRegistryFileIsLeftAlone) {
     qt::TestDrive drive;
     Layout at(drive.Root());
@@ -162,7 +155,7 @@ TEST(Restore, ReadOnlyRegistryFileIsLeftAlone) {
     EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesW(at.registry.c_str()) & FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW(at.registry.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ("OLD", at.Registry());
-    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at));
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
 }
 
 TEST(Restore, RegistryFileHeldOpenIsLeftAlone) {
@@ -178,10 +171,10 @@ TEST(Restore, RegistryFileHeldOpenIsLeftAlone) {
         EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 1));
         CloseHandle(held);
         EXPECT_EQ("OLD", at.Registry());
-        EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at));
+        EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
     }
     EXPECT_TRUE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 1)) << "once it is closed";
-    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at)) << "no temporary file left";
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles()) << "no temporary file left";
 }
 
 TEST(Restore, ProgramPathTooLongTouchesNothing) {
@@ -200,12 +193,9 @@ TEST(Restore, ProgramPathTooLongTouchesNothing) {
 // Wine's own copy truncates an existing destination when the disk fills; the restore must leave
 // the registry data file whole. Needs a real small drive (a tmpfs the launcher mounts).
 TEST(Restore, DiskFullLeavesRegistryFileWhole) {
-    const char* small = getenv("QUARN_TEST_SMALL_DRIVE");
-    if (!small || !*small) GTEST_SKIP() << "no small drive configured";
-    const std::wstring root = std::wstring(1, static_cast<wchar_t>(small[0])) + L":\\";
-    ULARGE_INTEGER total{};
-    if (!GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4 * 1024 * 1024)
-        GTEST_SKIP() << "small drive " << small << ": could not be mounted (needs root); case not run";
+    std::string why;
+    const std::wstring root = rt::SmallDriveRoot(&why);
+    if (root.empty()) GTEST_SKIP() << why;
     Layout at(root);
     qt::RemoveTree(root + L"NimbrelQuarn");
     ASSERT_TRUE(qt::MakeDirs(at.backup));
@@ -217,7 +207,7 @@ TEST(Restore, DiskFullLeavesRegistryFileWhole) {
     SetLastError(0xdeadbeef);
     EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 3));
     EXPECT_TRUE(at.Registry() == old) << "registry data file changed";
-    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, ConfigFiles(at));
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
     // The drive really fills up: a plain copy over the file loses its old content.
     EXPECT_FALSE(CopyFileW(at.Backup(L"LastRegBak.dat").c_str(), at.registry.c_str(), FALSE));
     EXPECT_FALSE(at.Registry() == old);

@@ -1,14 +1,40 @@
 #include "core_support.h"
 
+#include <commctrl.h>
 #include <sddl.h>
 
 #include <cstring>
 
+#include "resource.h"
 #include "shared_state.h"
 
 namespace ct {
 
 void UseTestModule() { g_hInstance = GetModuleHandleW(nullptr); }
+
+HWND CreateWorkerStandIn() {
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"WorkerStandIn";
+    RegisterClassW(&wc);
+    HWND dlg = CreateWindowExW(0, wc.lpszClassName, L"Nimbrel Quarn Uninstall", WS_OVERLAPPEDWINDOW,
+                               0, 0, 500, 300, nullptr, nullptr, wc.hInstance, nullptr);
+    auto child = [&](const wchar_t* cls, const wchar_t* text, int id, int y) {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE, 10, y, 400, 20, dlg,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), wc.hInstance,
+                               nullptr);
+    };
+    child(L"BUTTON", L"&Uninstall", IDOK, 10);
+    child(L"BUTTON", L"&Exit", IDCANCEL, 40);
+    HWND progress = child(PROGRESS_CLASSW, L"", IDC_PROGRESS, 70);
+    child(L"STATIC", L"", IDC_STATUS, 100);
+    SendMessageW(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    ShowWindow(dlg, SW_SHOW);
+    return dlg;
+}
 
 std::wstring SidString(PSID sid) {
     LPWSTR text = nullptr;

@@ -16,6 +16,11 @@ namespace ct {
 // The test executable carries the string table; the code under test loads from g_hInstance.
 void UseTestModule();
 
+// A stand-in for the uninstall dialog: a plain top-level window, shown, with the controls the
+// removal worker drives (buttons IDOK and IDCANCEL, progress bar IDC_PROGRESS with range 0..100,
+// status line IDC_STATUS).
+HWND CreateWorkerStandIn();
+
 struct AceInfo {
     BYTE type;
     ACCESS_MASK mask;

@@ -72,35 +72,16 @@ LRESULT CALLBACK ExitSpy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return CallWindowProcW(g_exitProc, h, msg, wp, lp);
 }
 
-// The stand-in dialog window: a plain top-level window with the four controls.
+// The stand-in dialog window, its progress bar, status line and Exit button watched.
 HWND CreateTestDialog() {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"CoreTestDialog";
-    RegisterClassW(&wc);
-    HWND dlg = CreateWindowExW(0, L"CoreTestDialog", L"Nimbrel Quarn Uninstall",
-                               WS_OVERLAPPEDWINDOW, 0, 0, 500, 300, nullptr, nullptr,
-                               wc.hInstance, nullptr);
-    auto child = [&](const wchar_t* cls, const wchar_t* text, int id, int y) {
-        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE, 10, y, 400, 20, dlg,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), wc.hInstance,
-                               nullptr);
+    HWND dlg = ct::CreateWorkerStandIn();
+    auto watch = [&](int id, WNDPROC spy) {
+        return reinterpret_cast<WNDPROC>(SetWindowLongPtrW(GetDlgItem(dlg, id), GWLP_WNDPROC,
+                                                           reinterpret_cast<LONG_PTR>(spy)));
     };
-    child(L"BUTTON", L"&Uninstall", IDOK, 10);
-    HWND exitButton = child(L"BUTTON", L"&Exit", IDCANCEL, 40);
-    HWND progress = child(PROGRESS_CLASSW, L"", IDC_PROGRESS, 70);
-    HWND status = child(L"STATIC", L"", IDC_STATUS, 100);
-    SendMessageW(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    g_progressProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(progress, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProgressSpy)));
-    g_statusProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StatusSpy)));
-    g_exitProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(exitButton, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ExitSpy)));
-    ShowWindow(dlg, SW_SHOW);
+    g_progressProc = watch(IDC_PROGRESS, ProgressSpy);
+    g_statusProc = watch(IDC_STATUS, StatusSpy);
+    g_exitProc = watch(IDCANCEL, ExitSpy);
     return dlg;
 }
 

@@ -132,6 +132,16 @@ void DeleteDetectorRunValue() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, k
 
 std::vector<DWORD> RelocatedCopies() { return qt::FindProcesses(L"Uninstall.tmp"); }
 
+DWORD WaitRelocatedCopy(DWORD timeoutMs) {
+    DWORD pid = 0;
+    qt::WaitUntil([&] {
+        auto pids = RelocatedCopies();
+        if (pids.size() == 1) pid = pids[0];
+        return pid != 0;
+    }, timeoutMs);
+    return pid;
+}
+
 void EndLeftoverProcesses() {
     EndAll(L"Uninstall.tmp");
     EndAll(L"Uninstall.exe");
@@ -139,13 +149,15 @@ void EndLeftoverProcesses() {
     EndAll(L"mutex_holder.exe");
 }
 
-DWORD WaitExitCode(DWORD pid, DWORD timeoutMs) {
-    HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!h) return STILL_ACTIVE;
+DWORD ExitCodeWithin(HANDLE process, DWORD timeoutMs) {
     DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(h, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(h, &code);
-    CloseHandle(h);
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
     return code;
+}
+
+DWORD WaitExitCode(DWORD pid, DWORD timeoutMs) {
+    OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    return process.h ? ExitCodeWithin(process.h, timeoutMs) : STILL_ACTIVE;
 }
 
 std::wstring RelocatedCopyPath() {

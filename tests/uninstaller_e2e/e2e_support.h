@@ -42,10 +42,24 @@ void DeleteDetectorRunValue();
 
 // Relocated copies ("Uninstall.tmp") that run now.
 std::vector<DWORD> RelocatedCopies();
+// Waits for exactly one relocated copy to run and gives its process id; 0 when none came.
+DWORD WaitRelocatedCopy(DWORD timeoutMs = 10000);
 // Ends every relocated copy and every QuarnDetect.exe that is still running (test clean-up).
 void EndLeftoverProcesses();
 // Exit code of process pid once it has ended within timeoutMs; STILL_ACTIVE otherwise.
 DWORD WaitExitCode(DWORD pid, DWORD timeoutMs);
+// The same for an open process handle.
+DWORD ExitCodeWithin(HANDLE process, DWORD timeoutMs);
+
+// A handle closed when it goes out of scope.
+struct OwnedHandle {
+    HANDLE h = nullptr;
+    OwnedHandle() = default;
+    explicit OwnedHandle(HANDLE handle) : h(handle) {}
+    ~OwnedHandle() { if (h) CloseHandle(h); }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+};
 
 // "C:\users\<user>\Temp\Uninstall.tmp"
 std::wstring RelocatedCopyPath();

@@ -17,21 +17,8 @@ namespace {
 const wchar_t kCaption[] = L"Nimbrel Quarn Uninstall";
 const DWORD kStatus = 1001;
 
-struct OwnedHandle {
-    HANDLE h = nullptr;
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE handle) : h(handle) {}
-    ~OwnedHandle() { if (h) CloseHandle(h); }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-};
-
-// Exit code once the process has ended within ms, STILL_ACTIVE otherwise.
-DWORD ExitCodeWithin(HANDLE process, DWORD ms) {
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, ms) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
-    return code;
-}
+using ut::ExitCodeWithin;
+using ut::OwnedHandle;
 
 std::vector<std::wstring> Split(const std::wstring& commandLine) {
     int count = 0;
@@ -97,12 +84,8 @@ protected:
 
     // The relocated copy, opened so that its exit code can be read after it has gone.
     void OpenRelocatedCopy() {
-        DWORD pid = 0;
-        ASSERT_TRUE(qt::WaitUntil([&] {
-            auto pids = ut::RelocatedCopies();
-            if (pids.size() == 1) pid = pids[0];
-            return pid != 0;
-        }));
+        const DWORD pid = ut::WaitRelocatedCopy();
+        ASSERT_NE(0u, pid);
         copyPid_ = pid;
         copy_.h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
         ASSERT_TRUE(copy_.h);
