@@ -1,5 +1,7 @@
 #include "access_takeover.h"
 
+#include "entry_guard.h"
+
 const AccessCalls kPlatformAccessCalls = {
     ::GetNamedSecurityInfoW,
     ::SetNamedSecurityInfoW,
@@ -76,6 +78,16 @@ bool NameLeadsBackTo(const WCHAR* name, PSID sid, BYTE (&found)[128]) {
     return IsValidSid(found) && EqualSid(found, sid);
 }
 
+// Only an entry with one name has an access list of its own: a hard link shares it with
+// names elsewhere, and a link's target is not ours.
+bool IsSingleNamedFile(LPCWSTR path) {
+    EntryHandle file = entry::OpenFolder(path);   // opens a file or a folder, never through a link
+    DWORD attrs = 0, links = 0;
+    if (!file.Valid() || !entry::Describe(file.Get(), &attrs, &links)) return false;
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    return (attrs & FILE_ATTRIBUTE_DIRECTORY) || links == 1;   // folders have no second names
+}
+
 }  // namespace
 
 void SavedDacl::Reset() {
@@ -141,10 +153,11 @@ BOOL GrantFullAccess(PSID sid, LPCWSTR path) {
 }
 
 BOOL TakeOverFileAccess(LPCWSTR path, SavedDacl* saved) {
+    if (saved) saved->Reset();
+    if (!IsSingleNamedFile(path)) return FALSE;
     TokenHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &token.h)) return FALSE;
 
-    if (saved) saved->Reset();
     BOOL result = FALSE;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;

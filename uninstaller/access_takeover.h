@@ -28,6 +28,8 @@ public:
     void Reset();
     // Takes over a descriptor from the security calls (released with LocalFree).
     void Adopt(PSECURITY_DESCRIPTOR sd, PACL dacl);
+    // True when a list was read and kept.
+    bool Held() const { return dacl_ != nullptr; }
     // True once a grant has been written over the saved list.
     bool Changed() const { return changed_; }
     void MarkChanged() { changed_ = true; }
@@ -44,4 +46,6 @@ BOOL SetTakeOwnershipPrivilege(BOOL enable, HANDLE token);
 BOOL GrantFullAccess(PSID sid, LPCWSTR path);
 // Grants every account that the file's access list names full access to it. TRUE when the last
 // grant made succeeded; FALSE when none was made. With saved, the list as it was before is kept.
+// A file with more than one name, or a link, is refused before anything is read: its access list
+// is shared with a file elsewhere.
 BOOL TakeOverFileAccess(LPCWSTR path, SavedDacl* saved = nullptr);

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "folder_walk.h"
 #include "private_heap.h"
 #include "shared_state.h"
 
@@ -56,7 +57,8 @@ void AddBelowCreatedFolder(PathList& list, int csidl) {
     AddIfExists(list, dir + L"\\NimbrelQuarn");
 }
 
-// Collects below folder[0..len). Each level keeps its pattern and entry paths in a heap of its own.
+// Collects below folder[0..len), a real folder. Each level keeps its pattern and entry paths in a
+// heap of its own; the list gets the plain paths, the search the verbatim ones.
 void CollectBelow(const wchar_t* folder, size_t len) {
     PrivateHeap heap;
     if (!heap.Handle()) return;
@@ -64,27 +66,22 @@ void CollectBelow(const wchar_t* folder, size_t len) {
 
     PrivateWString base(folder, len, alloc);
     if (!EndsWithSeparator(folder, len)) base += L'\\';
-    PrivateWString pattern(base, alloc);
+    PrivateWString pattern(alloc);
+    walk::AppendVerbatim(base.c_str(), base.size(), pattern);
     pattern += L'*';
 
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return;
+    walk::FolderEntries entries(pattern.c_str());
     PrivateWString path(alloc);
-    do {
-        const wchar_t* name = fd.cFileName;
-        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+    while (entries.Next()) {
         path.assign(base);
-        path += name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            // A junction or folder link leads outside the tree: its target is not ours.
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                CollectBelow(path.c_str(), path.size());
-        } else {
+        path += entries.Name();
+        const DWORD attrs = entries.Attrs();
+        if (walk::IsFolder(attrs))
+            CollectBelow(path.c_str(), path.size());
+        else if (!(attrs & FILE_ATTRIBUTE_DIRECTORY))
             g_fileList.emplace_back(path.c_str(), path.size());
-        }
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
+        // A junction or folder link leads outside the tree: neither it nor its target is listed.
+    }
 }
 
 }  // namespace
@@ -109,5 +106,7 @@ void BuildRemovalPlan(CUninstallDlg* dlg) {
 
 void CollectFolderFiles(const std::wstring& folder) {
     if (folder.empty()) return;
+    // A root that is a link, or no folder, is never entered.
+    if (!walk::IsFolder(walk::Attributes(walk::Verbatim(folder)))) return;
     CollectBelow(folder.c_str(), folder.size());
 }

@@ -9,11 +9,22 @@
 #include <string>
 
 #include "access_takeover.h"
+#include "entry_guard.h"
+#include "folder_walk.h"
 #include "removal_plan.h"
 #include "resource.h"
 #include "shared_state.h"
 
-const WorkerCalls kPlatformWorkerCalls = {::DeleteFileW};
+namespace {
+
+// A file that could not be opened is not deleted; the open's error stays the last error.
+BOOL DeleteOpenFile(HANDLE file, LPCWSTR) {
+    return file != INVALID_HANDLE_VALUE && entry::DeleteThrough(file);
+}
+
+}  // namespace
+
+const WorkerCalls kPlatformWorkerCalls = {DeleteOpenFile, ::SHFileOperationW};
 WorkerCalls g_workerCalls = kPlatformWorkerCalls;
 
 namespace {
@@ -22,23 +33,74 @@ void EnableItem(HWND dlg, int id, BOOL enable) {
     EnableWindow(GetDlgItem(dlg, id), enable);
 }
 
-// One file of the plan: deleted, or opened up and tried once more. A file that stays after its
-// access list was widened gets its old list back.
-void RemoveFile(const std::wstring& path) {
-    const wchar_t* p = path.c_str();
-    if (g_workerCalls.deleteFile(p)) return;
+constexpr DWORD kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+// One deletion attempt through a handle on the file itself: read-only cleared, then deleted. A
+// file collected below the install root is touched only while its handle still names a place
+// below it. Leaves the attempt's error code as the last error.
+bool TryDelete(const std::wstring& path, const std::wstring& verbatim, const TreeGuard& tree,
+               bool* outside) {
+    EntryHandle file = entry::OpenFile(verbatim, kDeleteAccess);
+    DWORD error = GetLastError();
+    if (file.Valid()) {
+        if (tree.Covers(path) && !tree.Holds(file.Get())) {
+            *outside = true;
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        DWORD attrs = 0, links = 0;
+        if (entry::Describe(file.Get(), &attrs, &links) && (attrs & FILE_ATTRIBUTE_READONLY))
+            entry::ResetAttributes(file.Get());
+        error = ERROR_SUCCESS;
+    }
+    SetLastError(error);
+    return g_workerCalls.deleteFile(file.Get(), path.c_str()) != FALSE;
+}
+
+// Whether the take-over may widen this file's access list: it must be the file collected (below
+// the root when collected there), looked at through a handle of its own.
+bool MayTakeOver(const std::wstring& path, const std::wstring& verbatim, const TreeGuard& tree) {
+    if (!tree.Covers(path)) return true;
+    EntryHandle file = entry::OpenFile(verbatim, FILE_READ_ATTRIBUTES);
+    return file.Valid() && tree.Holds(file.Get());
+}
+
+bool Exists(const std::wstring& verbatim) {
+    return walk::Attributes(verbatim) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+FileOutcome RemovePlanFile(const std::wstring& path, const TreeGuard& tree) {
+    FileOutcome outcome;
+    const std::wstring verbatim = walk::Verbatim(path);
+    bool outside = false;
+    if (TryDelete(path, verbatim, tree, &outside)) {
+        outcome.deleted = true;
+        return outcome;
+    }
+    if (outside || !MayTakeOver(path, verbatim, tree)) {
+        outcome.outside = true;
+        return outcome;
+    }
 
     SavedDacl saved;
-    if (!TakeOverFileAccess(p, &saved)) {
-        if (saved.Changed() && PathFileExistsW(p)) saved.Restore(p);
-        return;
+    const BOOL opened = TakeOverFileAccess(verbatim.c_str(), &saved);
+    if (opened) {
+        outcome.deleted = TryDelete(path, verbatim, tree, &outside);
+        const DWORD error = GetLastError();
+        if (!outcome.deleted && error == ERROR_ACCESS_DENIED && !outside && Exists(verbatim))
+            outcome.leftover = true;
     }
-    if (g_workerCalls.deleteFile(p)) return;
-    const DWORD error = GetLastError();
-    const bool stays = PathFileExistsW(p) != FALSE;
-    if (error == ERROR_ACCESS_DENIED && stays) g_leftoverList.push_back(path);
-    if (stays && saved.Changed()) saved.Restore(p);
+    // The access list as it was goes back on a file that stays.
+    if (!outcome.deleted && saved.Held() && Exists(verbatim)) {
+        outcome.restoreTried = true;
+        outcome.restored = saved.Restore(verbatim.c_str());
+    }
+    return outcome;
 }
+
+namespace {
 
 // Every file is still shown, but a window call into the dialog's thread costs far more than the
 // deletion itself: the bar is moved only when its position changes (an unchanged position draws
@@ -72,16 +134,13 @@ private:
     ULONGLONG shownAt_ = 0;
 };
 
-void RemoveFiles(CUninstallDlg* dlg) {
+void RemoveFiles(CUninstallDlg* dlg, const TreeGuard& tree) {
     const int total = static_cast<int>(g_fileList.size());
     ProgressView view(dlg, total);
     int counter = 1;
     for (const std::wstring& path : g_fileList) {
-        DWORD attrs = GetFileAttributesW(path.c_str());
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         view.Show(counter, path);
-        RemoveFile(path);
+        if (RemovePlanFile(path, tree).leftover) g_leftoverList.push_back(path);
         counter++;
     }
 }
@@ -96,71 +155,80 @@ void DeleteTree(std::wstring& work) {
     op.fAnyOperationsAborted = FALSE;
     op.hNameMappings = nullptr;
     op.lpszProgressTitle = nullptr;
-    SHFileOperationW(&op);
-}
-
-bool IsLink(DWORD attrs) {
-    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Removes a link itself, never what it points at. Windows removes a folder link with
-// RemoveDirectoryW; Wine cannot remove one at all, and then the link stays.
-bool RemoveLink(const std::wstring& path, DWORD attrs) {
-    if (attrs & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(path.c_str());
-    else DeleteFileW(path.c_str());
-    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    g_workerCalls.shellDelete(&op);
 }
 
 // The shell's tree deletion cannot form a path of MAX_PATH characters or more (with the "\*" it
 // appends to a folder). Wine's then goes on with an empty path, that is the current folder, and
 // empties that instead.
-bool FitsTheShell(const std::wstring& path) {
-    return path.size() + 2 < MAX_PATH;
+bool FitsTheShell(size_t plainLength) {
+    return plainLength + 2 < MAX_PATH;
 }
 
-// Removes the links below folder; false when one of them stays or when the tree holds a path too
-// long for the shell. Empties the tree on the way when asked, without ever entering a link.
-bool ClearTree(const std::wstring& folder, bool empty) {
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return true;
+// Removes a file or folder of the tree through a handle on the entry itself, read-only cleared
+// first, and only while it lies inside the tree.
+void RemoveEntry(const std::wstring& verbatim, const TreeGuard& tree, bool folder, bool isRoot) {
+    EntryHandle entry = folder ? entry::OpenFolder(verbatim, DELETE | FILE_WRITE_ATTRIBUTES)
+                               : entry::OpenFile(verbatim, kDeleteAccess);
+    if (!entry.Valid() || !tree.Holds(entry.Get(), isRoot)) return;
+    DWORD attrs = 0, links = 0;
+    if (!entry::Describe(entry.Get(), &attrs, &links) || walk::IsLink(attrs)) return;
+    if (attrs & FILE_ATTRIBUTE_READONLY) entry::ResetAttributes(entry.Get());
+    entry::DeleteThrough(entry.Get());
+}
+
+// Whether a file of the tree is what it seems: a file that Wine shows in place of a host link
+// leads outside, and stays like any link.
+bool FileStaysInside(const std::wstring& verbatim, const TreeGuard& tree) {
+    EntryHandle file = entry::OpenFile(verbatim, FILE_READ_ATTRIBUTES);
+    return !file.Valid() || tree.Holds(file.Get());
+}
+
+// Walks the tree below verbatim (whose plain form has plainLength characters), never entering a
+// link. Removes the links; when asked, empties the tree as well. Returns whether the shell may
+// take the tree: no link stays, no name it would read as another, no path too long for it.
+bool ClearTree(const std::wstring& verbatim, size_t plainLength, const TreeGuard& tree,
+               bool empty) {
+    walk::FolderEntries entries((verbatim + L"\\*").c_str());
     bool shellSafe = true;
-    do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + L"\\" + name;
-        shellSafe = FitsTheShell(path) && shellSafe;
-        if (IsLink(fd.dwFileAttributes)) {
-            shellSafe = RemoveLink(path, fd.dwFileAttributes) && shellSafe;
-        } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            shellSafe = ClearTree(path, empty) && shellSafe;
-            if (empty) RemoveDirectoryW(path.c_str());
+    while (entries.Next()) {
+        const std::wstring path = verbatim + L"\\" + entries.Name();
+        const size_t length = plainLength + 1 + wcslen(entries.Name());
+        const DWORD attrs = entries.Attrs();
+        shellSafe = FitsTheShell(length) && !walk::ShellWouldRewrite(entries.Name()) && shellSafe;
+        if (walk::IsLink(attrs)) {
+            shellSafe = entry::RemoveLink(path) && shellSafe;
+        } else if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+            shellSafe = ClearTree(path, length, tree, empty) && shellSafe;
+            if (empty) RemoveEntry(path, tree, true, false);
+        } else if (!FileStaysInside(path, tree)) {
+            shellSafe = false;
         } else if (empty) {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(path.c_str());
+            RemoveEntry(path, tree, false, false);
         }
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
+    }
     return shellSafe;
 }
 
-// The shell's tree deletion follows links to folders and deletes what they point at (seen under
-// Wine with a link to a folder outside the install root), and a path too long for it turns it on
-// the current folder. So links go first; a tree in which one stays or that holds such a path, or a
-// folder that is itself a link, is never handed to the shell: our own walk empties it instead.
+// One folder of the plan as a whole tree. A folder that is itself a link is removed as a link; a
+// tree in which a link stays, or that the shell would misread, is emptied by our own walk.
 void RemoveTree(std::wstring& work) {
     const std::wstring folder = work.c_str();
-    const DWORD attrs = GetFileAttributesW(folder.c_str());
-    if (IsLink(attrs)) {
-        RemoveLink(folder, attrs);
+    if (folder.empty()) return;
+    const std::wstring verbatim = walk::Verbatim(folder);
+    const DWORD attrs = walk::Attributes(verbatim);
+    if (walk::IsLink(attrs)) {
+        entry::RemoveLink(verbatim);
         return;
     }
-    if (FitsTheShell(folder) && ClearTree(folder, false)) {
+    TreeGuard tree;
+    if (!walk::IsFolder(attrs) || !tree.Init(folder)) return;
+    if (FitsTheShell(folder.size()) && ClearTree(verbatim, folder.size(), tree, false)) {
         DeleteTree(work);
         return;
     }
-    ClearTree(folder, true);
-    RemoveDirectoryW(folder.c_str());
+    ClearTree(verbatim, folder.size(), tree, true);
+    RemoveEntry(verbatim, tree, true, true);
 }
 
 // Each folder goes as a whole tree; the last one, the install root, once more.
@@ -175,6 +243,15 @@ void RemoveFolders() {
     if (work.empty()) return;
     Sleep(100);
     RemoveTree(work);
+}
+
+// The install root's last removal, as a folder: never through a link.
+void RemoveRootFolder(const wchar_t* root) {
+    if (!root || !root[0]) return;
+    const std::wstring verbatim = walk::Verbatim(root);
+    if (!walk::IsFolder(walk::Attributes(verbatim))) return;
+    TreeGuard tree;
+    if (tree.Init(root)) RemoveEntry(verbatim, tree, true, true);
 }
 
 void Report(CUninstallDlg* dlg) {
@@ -200,13 +277,18 @@ unsigned __stdcall UninstallThreadProc(void* arg) {
     EnterCriticalSection(&g_csUninstall);
     g_bRemoving = 1;
 
-    CollectFolderFiles(dlg->m_pszInstallDir ? dlg->m_pszInstallDir : L"");
-    RemoveFiles(dlg);
+    const std::wstring root = dlg->m_pszInstallDir ? dlg->m_pszInstallDir : L"";
+    // Taken before the collection: what is collected below the root is deleted only while it
+    // still lies below the folder the root was then.
+    TreeGuard tree;
+    tree.Init(root);
+    CollectFolderFiles(root);
+    RemoveFiles(dlg, tree);
     g_bRemoving = 0;
 
     RemoveFolders();
     Sleep(100);
-    if (dlg->m_pszInstallDir) RemoveDirectoryW(dlg->m_pszInstallDir);
+    RemoveRootFolder(dlg->m_pszInstallDir);
     LeaveCriticalSection(&g_csUninstall);
 
     Report(dlg);

@@ -91,13 +91,13 @@ struct DeleteSpy {
     std::vector<std::wstring> calls;
     std::set<std::wstring> refuse;
     static DeleteSpy* current;
-    static BOOL WINAPI Delete(LPCWSTR path) {
+    static BOOL Delete(HANDLE file, LPCWSTR path) {
         current->calls.push_back(path);
         if (current->refuse.count(path)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        return kPlatformWorkerCalls.deleteFile(path);
+        return kPlatformWorkerCalls.deleteFile(file, path);
     }
     size_t Count(const std::wstring& path) const {
         return static_cast<size_t>(std::count(calls.begin(), calls.end(), path));
@@ -332,7 +332,7 @@ TEST_F(WorkerTest, TakeOverFalseMeansOneTryAndNoRecord) {
     const std::wstring locked = Make(L"Host\\Saltrimcore.sys");
     deletes_.refuse.insert(locked);
     ct::AccessRecorder access;
-    access.fakeReadPath = locked;
+    access.fakeReadPath = L"\\\\?\\" + locked;   // the worker names files in verbatim form
     access.fakeReadError = ERROR_ACCESS_DENIED;
     Plan({locked}, {});
     Run(dlg_.get());
