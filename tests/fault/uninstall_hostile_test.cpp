@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "e2e_support.h"
 #include "test_support.h"
 
@@ -223,42 +226,145 @@ TEST_F(UninstallFaults, LinksLeadingOutsideKeepTheirTargets) {
     for (const std::wstring& l : links) qt::RemoveTree(l);
 }
 
-// The host path of a Windows path, through Wine's own export.
-std::wstring HostPath(const std::wstring& path) {
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
-    if (!unix) return {};
-    std::wstring out(unix, unix + strlen(unix));
-    HeapFree(GetProcessHeap(), 0, unix);
+// ---- hostile layouts ---------------------------------------------------------------------------
+
+// Every entry below root with its attributes, content and access list: "byte for byte whole".
+std::vector<std::string> FullSnapshot(const std::wstring& root) {
+    std::vector<std::string> out;
+    for (const std::wstring& rel : qt::ListTree(root)) {
+        const std::wstring path = L"\\\\?\\" + root + rel;
+        std::string line = Narrow(rel) + " attrs=" + std::to_string(GetFileAttributesW(path.c_str()));
+        if (!qt::IsDirectory(path)) line += " =" + qt::ReadFileBytes(path).value_or("<?>");
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        PACL dacl = nullptr;
+        if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &dacl, nullptr, &sd) == ERROR_SUCCESS) {
+            LPWSTR sddl = nullptr;
+            if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                    sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
+                line += " " + Narrow(sddl);
+                LocalFree(sddl);
+            }
+            LocalFree(sd);
+        }
+        out.push_back(line);
+    }
     return out;
 }
 
-// Wine's own fault, kept out of the suite (on Windows such a link is a reparse point that
-// DeleteFileW removes by itself): Wine shows a host link to a file as a plain file
-// (no reparse point), and its DeleteFileW on such a link deletes the file it points at and leaves
-// the link, dangling and no longer listed. The worker deletes every file it collects that way, so
-// a file outside the install root is lost.
-TEST_F(UninstallFaults, DISABLED_FileLinkLeadingOutsideKeepsItsTarget) {
-    LayOutDrive();
-    ASSERT_TRUE(qt::MakeDirs(drive_.Path(L"Outside")));
-    const std::wstring target = drive_.Path(L"Outside\\keep.txt");
-    ASSERT_TRUE(qt::WriteFileBytes(target, "keep"));
-    const std::wstring fileLink = root_ + L"\\file-link";
-    qt::MakeHostSymlink(target, fileLink);   // false: the link shows as no reparse point
-    ASSERT_EQ("keep", qt::ReadFileBytes(fileLink).value_or("<no link>"));
+// One hostile layout: what it puts on the drive beside the plain product, and the links it made
+// (which Wine cannot remove by themselves: they may stay, with the folders above them).
+struct Hostile {
+    const char* name;
+    bool rootIsLink;   // the program then starts from X:\Tools
+    void (*layOut)(const qt::TestDrive& d, std::vector<std::wstring>* links);
+};
 
-    std::wstring caption, text;
-    UninstallFromDrive(&caption, &text);
-    EXPECT_EQ("keep", qt::ReadFileBytes(target).value_or("<lost>"));
+bool Link(const qt::TestDrive& d, const wchar_t* target, const wchar_t* link,
+          std::vector<std::wstring>* links) {
+    links->push_back(d.Path(link));
+    return qt::MakeHostLink(d.Path(target), d.Path(link));
+}
 
-    // The dangling link blocks the drive's clean-up: remove it on the host side.
-    qt::WriteFileBytes(target, "keep");
-    const std::wstring cmd = L"/bin/rm -f \"" + HostPath(fileLink) + L"\"";
-    qt::Process rm;
-    if (rm.Start(L"Z:\\bin\\rm", &cmd, nullptr))
-        qt::WaitUntil([&] { return !qt::FileExists(fileLink); }, 10000);
+void Write(const qt::TestDrive& d, const std::wstring& rel, const char* bytes = "ours") {
+    const std::wstring path = L"\\\\?\\" + d.Path(rel);
+    // Made one level at a time in verbatim form: names may end in dots or spaces.
+    for (size_t cut = path.find(L'\\', 7); cut != std::wstring::npos;
+         cut = path.find(L'\\', cut + 1))
+        CreateDirectoryW(path.substr(0, cut).c_str(), nullptr);
+    ASSERT_TRUE(qt::WriteFileBytes(path, bytes)) << Narrow(rel);
+}
+
+const Hostile kHostile[] = {
+    {"the install root is a link to a folder outside", true,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn", links));
+     }},
+    {"the install root is a link to an empty folder outside", true,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         ASSERT_TRUE(qt::MakeDirs(d.Path(L"Outside\\empty")));
+         ASSERT_TRUE(Link(d, L"Outside\\empty", L"NimbrelQuarn", links));
+     }},
+    {"a folder 'd.' beside a link 'd' at the top", false,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         Write(d, L"NimbrelQuarn\\d.\\own.txt");
+         Write(d, L"NimbrelQuarn\\d.\\inner\\own too.txt");
+         ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn\\d", links));
+     }},
+    {"folders 'e ' and 'n. .' beside links of their rewritten names, deep down", false,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         Write(d, L"NimbrelQuarn\\p\\q\\r\\e \\own.txt");
+         Write(d, L"NimbrelQuarn\\p\\q\\r\\n. .\\keep.txt");
+         ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn\\p\\q\\r\\e", links));
+         ASSERT_TRUE(Link(d, L"Outside\\sub", L"NimbrelQuarn\\p\\q\\r\\n", links));
+     }},
+    {"a link three levels down next to a read-only folder", false,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         Write(d, L"NimbrelQuarn\\x\\y\\z\\ro\\f.txt");
+         SetFileAttributesW(d.Path(L"NimbrelQuarn\\x\\y\\z\\ro").c_str(), FILE_ATTRIBUTE_READONLY);
+         ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn\\x\\y\\z\\link", links));
+     }},
+    {"a hard link inside the root to a file outside", false,
+     [](const qt::TestDrive& d, std::vector<std::wstring>*) {
+         ASSERT_TRUE(CreateHardLinkW(d.Path(L"NimbrelQuarn\\hard.txt").c_str(),
+                                     d.Path(L"Outside\\keep.txt").c_str(), nullptr));
+     }},
+    {"a link to a file outside", false,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         ASSERT_TRUE(Link(d, L"Outside\\sub\\deep.txt", L"NimbrelQuarn\\data\\file-link", links));
+     }},
+    {"a folder 'NimbrelQuarn.' beside the system folder, and a link in the backup folder", false,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         Write(d, L"NimbrelQuarn\\NimbrelQuarn.\\own.txt");
+         ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn\\NimbrelQuarn\\config\\RegBak\\x", links));
+     }},
+};
+
+// Each hostile layout, run through the real program from the drive: the folder outside the install
+// root stays byte for byte whole (names, contents, attributes, access lists), and of the install
+// root nothing stays but the links (Wine cannot remove a link by itself) and the folders above them.
+TEST_F(UninstallFaults, HostileLayoutsChangeNothingOutsideTheRoot) {
+    for (const Hostile& h : kHostile) {
+        SCOPED_TRACE(h.name);
+        drive_.Clear();
+        Write(drive_, L"Outside\\keep.txt", "keep");
+        Write(drive_, L"Outside\\sub\\deep.txt", "deep");
+        Write(drive_, L"Outside\\sub\\locked.txt", "locked");
+        SetFileAttributesW(drive_.Path(L"Outside\\sub\\locked.txt").c_str(),
+                           FILE_ATTRIBUTE_READONLY);
+        std::vector<std::wstring> links;
+        if (h.rootIsLink) {
+            program_ = drive_.Path(L"Tools\\Uninstall.exe");
+            ASSERT_TRUE(qt::MakeDirs(drive_.Path(L"Tools")));
+            ASSERT_TRUE(CopyFileW(ut::UninstallExe().c_str(), program_.c_str(), FALSE));
+        } else {
+            program_ = root_ + L"\\Uninstall.exe";
+            LayOutDrive();
+        }
+        h.layOut(drive_, &links);
+        if (HasFatalFailure()) return;
+        const std::vector<std::string> outside = FullSnapshot(drive_.Path(L"Outside\\"));
+
+        std::wstring caption, text;
+        UninstallFromDrive(&caption, &text);
+        EXPECT_EQ(L"Notice", caption);
+        EXPECT_EQ(kSuccess, text);
+
+        EXPECT_EQ(outside, FullSnapshot(drive_.Path(L"Outside\\")));
+        EXPECT_FALSE(qt::FileExists(drive_.Path(L"StartQuarn.exe")));
+        // A root that is a link is never listed: its listing would be the folder outside.
+        const std::vector<std::wstring> left =
+            h.rootIsLink ? std::vector<std::wstring>{} : qt::ListTree(root_ + L"\\");
+        for (const std::wstring& rel : left) {
+            const std::wstring path = root_ + L"\\" + rel;
+            const bool kept = std::any_of(links.begin(), links.end(), [&](const std::wstring& l) {
+                return l == path || l.compare(0, path.size() + 1, path + L"\\") == 0;
+            });
+            EXPECT_TRUE(kept) << "left in the install root: " << Narrow(rel);
+        }
+        for (const std::wstring& l : links) qt::RemoveOnHost(l);
+        if (HasFailure()) return;
+    }
 }
 
 // Twenty whole uninstalls in a row, each of a fresh product on the drive and the host: each ends

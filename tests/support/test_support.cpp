@@ -59,41 +59,42 @@ static std::wstring Wide(const std::string& utf8) {
     return w;
 }
 
-// A link removed by itself; Wine cannot, so the host's rm does it there.
+// A link removed by itself. Under Wine only the host's rm can: Wine's RemoveDirectoryW removes
+// the target of a link to an empty folder instead.
 static void RemoveHostLink(const std::wstring& path) {
-    if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) return;
-    std::string host = HostPath(path);
-    if (host.empty()) return;
-    std::wstring cmd = L"/bin/rm -f \"" + Wide(host) + L"\"";
-    Process rm;
-    if (rm.Start(L"Z:\\bin\\rm", &cmd, nullptr))
-        WaitUntil([&] { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }, 10000);
+    if (!HostPath(path).empty()) {
+        RemoveOnHost(path);
+        return;
+    }
+    if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
 }
 
+static std::wstring Verbatim(const std::wstring& path);
+
 void RemoveTree(const std::wstring& path) {
-    DWORD a = GetFileAttributesW(path.c_str());
+    // The verbatim form reaches names that end in dots or spaces.
+    const std::wstring v = Verbatim(path);
+    DWORD a = GetFileAttributesW(v.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
-        RemoveHostLink(path);
+        RemoveHostLink(v);
         return;
     }
+    SetFileAttributesW(v.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileW(path.c_str());
+        DeleteFileW(v.c_str());
         return;
     }
-    if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileW((path + L"\\*").c_str(), &fd);
-        if (f != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = fd.cFileName;
-                if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-            } while (FindNextFileW(f, &fd));
-            FindClose(f);
-        }
+    WIN32_FIND_DATAW fd;
+    HANDLE f = FindFirstFileW((v + L"\\*").c_str(), &fd);
+    if (f != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+        } while (FindNextFileW(f, &fd));
+        FindClose(f);
     }
-    RemoveDirectoryW(path.c_str());
+    RemoveDirectoryW(v.c_str());
 }
 
 bool SetModifiedTime(const std::wstring& path, int64_t unixSeconds) {
@@ -135,10 +136,50 @@ bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath) {
     }, 10000);
 }
 
+static std::wstring Verbatim(const std::wstring& path) {
+    if (path.size() < 3 || path[1] != L':') return path;
+    return L"\\\\?\\" + path;
+}
+
+bool MakeHostLink(const std::wstring& target, const std::wstring& linkPath) {
+    std::string from = HostPath(target), to = HostPath(linkPath);
+    if (from.empty() || to.empty()) return false;
+    std::wstring cmd = L"/bin/ln -s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\"";
+    Process ln;
+    if (!ln.Start(L"Z:\\bin\\ln", &cmd, nullptr)) return false;
+    return WaitUntil([&] {
+        return GetFileAttributesW(Verbatim(linkPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }, 10000);
+}
+
+bool RemoveOnHost(const std::wstring& path) {
+    std::string host = HostPath(path);
+    if (host.empty()) return false;
+    std::wstring cmd = L"/bin/rm -rf \"" + Wide(host) + L"\"";
+    Process rm;
+    if (!rm.Start(L"Z:\\bin\\rm", &cmd, nullptr)) return false;
+    // A dangling link has no attributes either: ask the host side through its folder listing.
+    return WaitUntil([&] {
+        const std::wstring v = Verbatim(path);
+        const size_t cut = v.find_last_of(L'\\');
+        WIN32_FIND_DATAW fd;
+        HANDLE f = FindFirstFileW((v.substr(0, cut) + L"\\*").c_str(), &fd);
+        if (f == INVALID_HANDLE_VALUE) return true;
+        bool found = false;
+        do found = found || lstrcmpiW(fd.cFileName, v.c_str() + cut + 1) == 0;
+        while (FindNextFileW(f, &fd));
+        FindClose(f);
+        return !found;
+    }, 10000);
+}
+
 static void ListInto(const std::wstring& root, const std::wstring& rel,
                      std::vector<std::wstring>& out) {
     WIN32_FIND_DATAW fd;
-    std::wstring dir = rel.empty() ? root : root + L"\\" + rel;
+    // The verbatim form lists the real names (a folder "d." as itself, not as "d").
+    std::wstring base = root;
+    if (!base.empty() && base.back() == L'\\') base.pop_back();
+    std::wstring dir = Verbatim(rel.empty() ? base : base + L"\\" + rel);
     HANDLE f = FindFirstFileW((dir + L"\\*").c_str(), &fd);
     if (f == INVALID_HANDLE_VALUE) return;
     do {

@@ -26,6 +26,11 @@ bool SetModifiedTime(const std::wstring& path, int64_t unixSeconds);
 // Wine's CreateSymbolicLinkW reports success and makes nothing, but it does show a host link as a
 // reparse point. False when not running under Wine or when ln fails.
 bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath);
+// A host link of either kind (to a file or a folder) at linkPath; Wine shows a link to a file as a
+// plain file. True once something stands at linkPath.
+bool MakeHostLink(const std::wstring& target, const std::wstring& linkPath);
+// Removes path on the host with rm -rf (a link itself, never what it points at); true when gone.
+bool RemoveOnHost(const std::wstring& path);
 // Every file and folder below root (relative paths, '\' separated), sorted; for comparing trees.
 std::vector<std::wstring> ListTree(const std::wstring& root);
 

@@ -145,7 +145,9 @@ DWORD WINAPI RecordedGet(LPCWSTR path, SE_OBJECT_TYPE type, SECURITY_INFORMATION
 
 DWORD WINAPI RecordedSet(LPWSTR path, SE_OBJECT_TYPE type, SECURITY_INFORMATION info, PSID owner,
                          PSID group, PACL dacl, PACL sacl) {
-    AccessRecorder::current->writes.push_back({path, Describe(dacl)});
+    AccessRecorder* r = AccessRecorder::current;
+    r->writes.push_back({path, Describe(dacl)});
+    if (r->failWrite && r->failWrite(path)) return ERROR_ACCESS_DENIED;
     return kPlatformAccessCalls.setNamedSecurityInfo(path, type, info, owner, group, dacl, sacl);
 }
 

@@ -6,6 +6,7 @@
 
 #include <aclapi.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ public:
     std::vector<BYTE> fakeAcl;
     bool fakeDaclPresent = true;
     DWORD fakeReadError = ERROR_SUCCESS;
+    // When set and true for a path, that write is refused with ERROR_ACCESS_DENIED.
+    std::function<bool(const std::wstring&)> failWrite;
     // When set, every name lookup answers with this SID.
     std::vector<BYTE> fakeNameSid;
 

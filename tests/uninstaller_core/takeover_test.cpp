@@ -178,3 +178,30 @@ TEST_F(TakeOverTest, SavedListWritesTheOldDaclBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file with a second name shares its access list with that name, which may lie anywhere: the
+// take-over refuses it before reading anything, and the list of both names stays as it was.
+TEST_F(TakeOverTest, FileWithASecondNameIsRefused) {
+    const std::wstring outside = drive_.Path(L"Outside.sys");
+    ASSERT_TRUE(qt::WriteFileBytes(outside, "elsewhere"));
+    const std::wstring second = drive_.Path(L"NimbrelQuarn\\second.sys");
+    ASSERT_TRUE(CreateHardLinkW(second.c_str(), outside.c_str(), nullptr));
+    const std::string before = Show(ct::ReadDacl(outside));
+    ct::AccessRecorder rec;
+    SavedDacl saved;
+    for (const std::wstring& path : {second, L"\\\\?\\" + second, outside}) {
+        SCOPED_TRACE(Narrow(path));
+        EXPECT_FALSE(TakeOverFileAccess(path.c_str(), &saved));
+        EXPECT_FALSE(saved.Held());
+    }
+    EXPECT_EQ(0, rec.reads);
+    EXPECT_TRUE(rec.writes.empty());
+    EXPECT_EQ(before, Show(ct::ReadDacl(outside)));
+    // With its second name gone, the file is an ordinary one again.
+    ASSERT_TRUE(DeleteFileW(second.c_str()));
+    EXPECT_TRUE(TakeOverFileAccess(outside.c_str(), &saved));
+}
+
+}  // namespace

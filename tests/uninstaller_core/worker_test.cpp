@@ -9,11 +9,13 @@
 #include <process.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
 #include "access_takeover.h"
 #include "core_support.h"
+#include "entry_guard.h"
 #include "removal_plan.h"
 #include "removal_worker.h"
 #include "resource.h"
@@ -90,9 +92,11 @@ HWND CreateTestDialog() {
 struct DeleteSpy {
     std::vector<std::wstring> calls;
     std::set<std::wstring> refuse;
+    std::function<void(const std::wstring&)> before;   // runs ahead of each deletion
     static DeleteSpy* current;
     static BOOL Delete(HANDLE file, LPCWSTR path) {
         current->calls.push_back(path);
+        if (current->before) current->before(path);
         if (current->refuse.count(path)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -104,6 +108,35 @@ struct DeleteSpy {
     }
 };
 DeleteSpy* DeleteSpy::current = nullptr;
+
+// The shell's tree deletions, with the worker's state at each; after can leave something behind
+// (injected: Wine's shell removes a tree at once, so an entry released only after the first
+// removal cannot be made for real).
+struct ShellSpy {
+    struct Call {
+        std::wstring folder;
+        int removing;
+        bool lockHeld;
+    };
+    std::vector<Call> calls;
+    std::function<void(const std::wstring&, size_t)> after;   // folder, how many calls for it
+    static ShellSpy* current;
+    static int WINAPI Delete(LPSHFILEOPSTRUCTW op) {
+        const std::wstring folder = op->pFrom;
+        // The worker holds the lock on its own thread, where TryEnterCriticalSection would pass.
+        const bool held = reinterpret_cast<DWORD_PTR>(g_csUninstall.OwningThread) ==
+                          GetCurrentThreadId();
+        current->calls.push_back({folder, g_bRemoving.load(), held});
+        const int result = kPlatformWorkerCalls.shellDelete(op);
+        if (current->after) current->after(folder, current->Count(folder));
+        return result;
+    }
+    size_t Count(const std::wstring& folder) const {
+        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
+                                                 [&](const Call& c) { return c.folder == folder; }));
+    }
+};
+ShellSpy* ShellSpy::current = nullptr;
 
 class WorkerTest : public testing::Test {
 protected:
@@ -122,6 +155,8 @@ protected:
         g_seen = &seen_;
         DeleteSpy::current = &deletes_;
         g_workerCalls.deleteFile = DeleteSpy::Delete;
+        ShellSpy::current = &shell_;
+        g_workerCalls.shellDelete = ShellSpy::Delete;
     }
     void TearDown() override {
         g_workerCalls = kPlatformWorkerCalls;
@@ -216,6 +251,7 @@ protected:
     std::unique_ptr<CUninstallDlg> dlg_;
     Seen seen_;
     DeleteSpy deletes_;
+    ShellSpy shell_;
     std::vector<qt::SeenBox> boxes_;
 };
 
@@ -367,6 +403,96 @@ TEST_F(WorkerTest, AccessDeniedAfterTakeOverIsRecordedAndWarned) {
     ASSERT_EQ(before.aces.size(), after.aces.size());
     for (size_t i = 0; i < before.aces.size(); i++)
         EXPECT_EQ(before.aces[i].mask, after.aces[i].mask) << "old access list written back";
+}
+
+// The folder pass runs with the flag down (closing is allowed again) and the lock still held.
+// The install root goes as a tree twice and then once more as a folder: here the first tree
+// removal leaves a file that was released only after it, the second an empty root.
+TEST_F(WorkerTest, FolderPassRemovesTheRootThreeTimesWithTheFlagDown) {
+    Make(L"NimbrelQuarn\\Sub\\a.dat");
+    const std::wstring menu = drive_.Path(L"Start Menu\\Nimbrel Quarn");
+    Make(L"Start Menu\\Nimbrel Quarn\\x.lnk");
+    Plan({}, {menu});
+    shell_.after = [&](const std::wstring& folder, size_t count) {
+        if (folder != root_) return;
+        if (count == 1) Make(L"NimbrelQuarn\\released-late.dat");
+        if (count == 2) CreateDirectoryW(root_.c_str(), nullptr);
+    };
+
+    Run(dlg_.get());
+
+    ASSERT_EQ(3u, shell_.calls.size());
+    EXPECT_EQ(menu, shell_.calls[0].folder);
+    EXPECT_EQ(2u, shell_.Count(root_));
+    for (const auto& call : shell_.calls) {
+        EXPECT_EQ(0, call.removing) << Narrow(call.folder);
+        EXPECT_TRUE(call.lockHeld) << Narrow(call.folder);
+    }
+    EXPECT_FALSE(qt::FileExists(root_)) << "the last folder removal takes the empty root";
+    ExpectBox(L"Notice", L"Uninstall success!");
+}
+
+// A folder of the tree replaced by a link between the collection and the file pass (injected at
+// the first deletion, which is of a file outside the tree): its collected paths now lead outside,
+// where nothing is deleted, changed or opened up.
+TEST_F(WorkerTest, FolderReplacedByALinkAfterTheCollectionLeadsNowhere) {
+    const std::wstring first = Make(L"Host\\Korvel.sys");
+    Make(L"NimbrelQuarn\\Sub\\victim.txt");
+    Make(L"NimbrelQuarn\\Sub\\Deeper\\victim too.txt");
+    const std::wstring outside = Make(L"Outside\\victim.txt", FILE_ATTRIBUTE_READONLY);
+    Make(L"Outside\\Deeper\\victim too.txt");
+    const DWORD outsideAttrs = GetFileAttributesW(outside.c_str());
+    ASSERT_TRUE(outsideAttrs & FILE_ATTRIBUTE_READONLY);
+    const std::wstring sub = root_ + L"\\Sub";
+    bool replaced = false;
+    deletes_.before = [&](const std::wstring& path) {
+        if (path != first || replaced) return;
+        replaced = MoveFileW(sub.c_str(), (root_ + L"\\Moved").c_str()) &&
+                   qt::MakeHostSymlink(drive_.Path(L"Outside"), sub);
+    };
+    Plan({first}, {});
+    ct::AccessRecorder access;
+
+    Run(dlg_.get());
+
+    ASSERT_TRUE(replaced) << "no host symbolic links here";
+    EXPECT_EQ(3u, g_fileList.size());
+    EXPECT_EQ(PathList{first}, deletes_.calls) << "nothing collected below the link is deleted";
+    EXPECT_EQ(0, access.reads) << "nor opened up";
+    EXPECT_EQ("x", qt::ReadFileBytes(outside).value_or("gone"));
+    EXPECT_EQ(outsideAttrs, GetFileAttributesW(outside.c_str())) << "still read-only";
+    EXPECT_EQ("x", qt::ReadFileBytes(drive_.Path(L"Outside\\Deeper\\victim too.txt")).value_or("gone"));
+    EXPECT_FALSE(qt::FileExists(root_ + L"\\Moved")) << "the moved folder is ours and goes";
+    ExpectBox(L"Notice", L"Uninstall success!");
+    qt::RemoveTree(sub);
+}
+
+// A file that stays after its access list was opened up gets the old list back, and a write-back
+// that fails is reported (injected: Wine neither refuses deletion by access nor a list's write).
+TEST_F(WorkerTest, WriteBackOfTheAccessListIsReported) {
+    const std::wstring held = Make(L"Host\\held.dat");
+    HANDLE h = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    TreeGuard tree;
+    tree.Init(root_);
+    {
+        ct::AccessRecorder access;
+        const FileOutcome kept = RemovePlanFile(held, tree);
+        EXPECT_FALSE(kept.deleted);
+        EXPECT_FALSE(kept.leftover) << "a sharing violation is no leftover";
+        EXPECT_TRUE(kept.restoreTried);
+        EXPECT_TRUE(kept.restored);
+    }
+    {
+        ct::AccessRecorder access;
+        access.failWrite = [&](const std::wstring&) { return deletes_.Count(held) >= 4; };
+        const FileOutcome failed = RemovePlanFile(held, tree);
+        EXPECT_TRUE(failed.restoreTried);
+        EXPECT_FALSE(failed.restored);
+    }
+    CloseHandle(h);
+    EXPECT_TRUE(RemovePlanFile(held, tree).deleted);
 }
 
 TEST_F(WorkerTest, NullArgumentTouchesNothing) {
