@@ -56,6 +56,13 @@ std::wstring FinalName(HANDLE h) {
     return std::wstring();
 }
 
+DWORD Attributes(HANDLE h) {
+    FILE_BASIC_INFO basic = {};
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        return INVALID_FILE_ATTRIBUTES;
+    return basic.FileAttributes;
+}
+
 bool Describe(HANDLE h, DWORD* attrs, DWORD* links) {
     FILE_BASIC_INFO basic = {};
     FILE_STANDARD_INFO standard = {};
@@ -108,8 +115,7 @@ bool RemoveLink(const std::wstring& verbatim) {
         EntryHandle link = OpenFolder(verbatim, DELETE);
         if (!link.Valid()) link = OpenFile(verbatim, DELETE | FILE_READ_ATTRIBUTES);
         if (!link.Valid()) return walk::IsGone(verbatim);
-        DWORD attrs = 0, links = 0;
-        if (!Describe(link.Get(), &attrs, &links) || !walk::IsLink(attrs)) return false;
+        if (!walk::IsLink(Attributes(link.Get()))) return false;   // Wine opened the target
         std::wstring parentName;
         {
             std::wstring parent = verbatim.substr(0, cut);

@@ -42,6 +42,8 @@ bool RemoveLink(const std::wstring& verbatim);
 // The name the platform holds for the open entry, in one form for every entry (volume device
 // path); empty when it cannot be read.
 std::wstring FinalName(HANDLE h);
+// Attributes of the open entry; INVALID_FILE_ATTRIBUTES when they cannot be read.
+DWORD Attributes(HANDLE h);
 // Attributes and number of names of the open file; false when they cannot be read.
 bool Describe(HANDLE h, DWORD* attrs, DWORD* links);
 // Clears every attribute of the open file (FILE_ATTRIBUTE_NORMAL).

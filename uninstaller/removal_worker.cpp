@@ -48,8 +48,8 @@ bool TryDelete(const std::wstring& path, const std::wstring& verbatim, const Tre
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
-        DWORD attrs = 0, links = 0;
-        if (entry::Describe(file.Get(), &attrs, &links) && (attrs & FILE_ATTRIBUTE_READONLY))
+        const DWORD attrs = entry::Attributes(file.Get());
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
             entry::ResetAttributes(file.Get());
         error = ERROR_SUCCESS;
     }
@@ -171,8 +171,8 @@ void RemoveEntry(const std::wstring& verbatim, const TreeGuard& tree, bool folde
     EntryHandle entry = folder ? entry::OpenFolder(verbatim, DELETE | FILE_WRITE_ATTRIBUTES)
                                : entry::OpenFile(verbatim, kDeleteAccess);
     if (!entry.Valid() || !tree.Holds(entry.Get(), isRoot)) return;
-    DWORD attrs = 0, links = 0;
-    if (!entry::Describe(entry.Get(), &attrs, &links) || walk::IsLink(attrs)) return;
+    const DWORD attrs = entry::Attributes(entry.Get());
+    if (attrs == INVALID_FILE_ATTRIBUTES || walk::IsLink(attrs)) return;
     if (attrs & FILE_ATTRIBUTE_READONLY) entry::ResetAttributes(entry.Get());
     entry::DeleteThrough(entry.Get());
 }
