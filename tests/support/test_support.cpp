@@ -71,7 +71,9 @@ static void RemoveHostLink(const std::wstring& path) {
 
 static std::wstring Verbatim(const std::wstring& path);
 
-void RemoveTree(const std::wstring& path) {
+void RemoveTree(const std::wstring& given) {
+    std::wstring path = given;
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
     // The verbatim form reaches names that end in dots or spaces.
     const std::wstring v = Verbatim(path);
     DWORD a = GetFileAttributesW(v.c_str());
@@ -138,7 +140,9 @@ bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath) {
 
 static std::wstring Verbatim(const std::wstring& path) {
     if (path.size() < 3 || path[1] != L':') return path;
-    return L"\\\\?\\" + path;
+    std::wstring v = L"\\\\?\\" + path;
+    while (v.size() > 7 && (v.back() == L'\\' || v.back() == L'/')) v.pop_back();   // not "X:\"
+    return v;
 }
 
 bool MakeHostLink(const std::wstring& target, const std::wstring& linkPath) {
