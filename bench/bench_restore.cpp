@@ -27,6 +27,28 @@ static bool WriteBig(const std::wstring& path, int megabytes) {
     return ok;
 }
 
+// A durable copy's second half: its data pushed to the medium.
+static bool Flush(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = FlushFileBuffers(h) != FALSE;
+    CloseHandle(h);
+    return ok;
+}
+
+// Brings the file system to rest before a timed step: a small durable write makes the journal
+// commit what the step before left (freed blocks, which this drive discards at commit), so no
+// side pays for its predecessor.
+static void Settle(const std::wstring& folder) {
+    const std::wstring marker = folder + L"settle.dat";
+    HANDLE h = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(h, "s", 1, &written, nullptr);
+    FlushFileBuffers(h);
+    CloseHandle(h);
+}
+
 void BenchRestore(const std::wstring& driveRoot, int megabytes) {
     std::printf("\nRestore, %d MB backup\n", megabytes);
     std::wstring sys = driveRoot + L"NimbrelQuarn\\NimbrelQuarn\\";
@@ -42,33 +64,44 @@ void BenchRestore(const std::wstring& driveRoot, int megabytes) {
         std::printf("  cannot lay out the backup\n");
         return;
     }
-    // Interleaved, best of three each: the page cache serves both sides alike. The third side is
-    // the same copy followed by its replacing rename, to show what the rename itself costs here.
+    // Interleaved, best of three each: the page cache serves every side alike. The baseline is a
+    // durable plain copy (the copy's data flushed to the medium, as the restore flushes its own);
+    // the bare copy and a durable copy followed by its replacing rename are shown for information.
     const std::wstring renamed = sys + L"config\\renamed.dat";
     const std::wstring renameTemp = sys + L"config\\renamed.tmp";
     WriteBig(renamed, 1);
-    double best = 1e9, bestCopy = 1e9, bestRename = 1e9;
+    double best = 1e9, bestDurable = 1e9, bestBare = 1e9, bestRename = 1e9;
     bool allOk = true;
     for (int round = 0; round < 3; ++round) {
+        Settle(sys);
         Stopwatch r;
         allOk &= RestoreRegistryFrom(program.c_str(), backupDir.c_str(), RESTORE_STARTUP) != FALSE;
         best = std::min(best, r.Seconds());
+        Settle(sys);
+        Stopwatch d;
+        allOk &= CopyFileW(backup.c_str(), plainCopy.c_str(), FALSE) != FALSE;
+        allOk &= Flush(plainCopy);
+        bestDurable = std::min(bestDurable, d.Seconds());
+        Settle(sys);
         Stopwatch c;
         allOk &= CopyFileW(backup.c_str(), plainCopy.c_str(), FALSE) != FALSE;
-        bestCopy = std::min(bestCopy, c.Seconds());
+        bestBare = std::min(bestBare, c.Seconds());
+        Settle(sys);
         Stopwatch m;
         allOk &= CopyFileW(backup.c_str(), renameTemp.c_str(), FALSE) != FALSE;
+        allOk &= Flush(renameTemp);
         allOk &= MoveFileExW(renameTemp.c_str(), renamed.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
         bestRename = std::min(bestRename, m.Seconds());
     }
     if (!allOk) std::printf("  warning: a restore or a copy failed\n");
     std::printf("  %-44s %9.3f s   %-22s %9.3f s   ratio %5.2f\n",
-                "RestoreRegistry (temp copy + replace)", best, "plain CopyFileW", bestCopy,
-                bestCopy > 0 ? best / bestCopy : 0.0);
-    std::printf("  %-44s %9.3f s   %-22s %9.3f s   ratio %5.2f\n",
-                "RestoreRegistry (temp copy + replace)", best, "CopyFileW + rename", bestRename,
-                bestRename > 0 ? best / bestRename : 0.0);
+                "RestoreRegistry (temp copy, flush, replace)", best, "CopyFileW + flush", bestDurable,
+                bestDurable > 0 ? best / bestDurable : 0.0);
+    std::printf("  for information: bare CopyFileW %.3f s (ratio %.2f), CopyFileW + flush + rename %.3f s;"
+                " best of 3\n",
+                bestBare, bestBare > 0 ? best / bestBare : 0.0, bestRename);
+    DeleteFileW((sys + L"settle.dat").c_str());
     DeleteFileW(renamed.c_str());
     DeleteFileW(plainCopy.c_str());
     DeleteFileW(backup.c_str());

@@ -8,6 +8,10 @@ CQuarnRepairToolApp theApp;
 
 CQuarnRepairToolApp::CQuarnRepairToolApp() : CWinAppEx(TRUE) {}
 
+BEGIN_MESSAGE_MAP(CQuarnRepairToolApp, CWinAppEx)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
 BOOL CQuarnRepairToolApp::InitInstance() {
     // A running product holds this mutex; give it a moment, but never refuse to start.
     HANDLE product = OpenMutexW(READ_CONTROL, FALSE, L"NimbrelQuarn");

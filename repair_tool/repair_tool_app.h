@@ -9,4 +9,6 @@ public:
     ~CQuarnRepairToolApp() override = default;
 
     BOOL InitInstance() override;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -6,6 +6,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -13,6 +15,12 @@
 namespace {
 
 const wchar_t kRegistryFile[] = L"config\\regsys.dat";
+
+// Our temporary files in the config folder are named by GetTempFileNameW: this prefix, one to four
+// hex digits, ".tmp". The prefix is our own so that a leftover can be told from anything else.
+const wchar_t kTempPrefix[] = L"~qr";
+// GetTempFileNameW refuses a folder longer than this on Windows.
+const size_t kMaxTempFolder = MAX_PATH - 14;
 
 bool Fail(DWORD error) {
     SetLastError(error);
@@ -36,13 +44,14 @@ private:
     std::wstring m_path;
 };
 
-// Whether the registry data file may be replaced now: read-only or held open by someone who does
-// not share it refuses, as a copy over it would, before anything is copied. The attribute is
-// checked by hand because Wine running as root renames over a read-only file.
+// Whether the registry data file may be replaced now: read-only, hidden, system or held open by
+// someone who does not share it refuses, as a copy over it would, before anything is copied. The
+// attributes are checked by hand because Wine (as root) lets a rename or copy replace such a file.
 bool CanReplace(const wchar_t* target) {
     DWORD attributes = GetFileAttributesW(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;   // nothing there yet
-    if (attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+    const DWORD refused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (attributes & refused) return Fail(ERROR_ACCESS_DENIED);
     HANDLE probe = CreateFileW(target, GENERIC_WRITE | DELETE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -51,16 +60,69 @@ bool CanReplace(const wchar_t* target) {
     return true;
 }
 
+bool IsHexDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+// Whether name is one that our temporary naming produces: prefix, 1 to 4 hex digits, ".tmp".
+bool IsOurTempName(const wchar_t* name) {
+    const size_t prefix = wcslen(kTempPrefix);
+    const size_t length = wcslen(name);
+    if (length < prefix + 1 + 4 || length > prefix + 4 + 4) return false;
+    if (_wcsnicmp(name, kTempPrefix, prefix) != 0) return false;
+    if (_wcsicmp(name + length - 4, L".tmp") != 0) return false;
+    for (size_t i = prefix; i < length - 4; ++i)
+        if (!IsHexDigit(name[i])) return false;
+    return true;
+}
+
+// Removes what an interrupted restore left in the config folder: only plain files under names our
+// temporary naming produces. Links are left alone, so nothing outside the folder is reached.
+void RemoveStaleTempFiles(const wchar_t* configDir) {
+    const std::wstring folder(configDir);
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW((folder + kTempPrefix + L"*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (!IsOurTempName(entry.cFileName)) continue;   // the pattern also matches short names
+        const std::wstring path = folder + entry.cFileName;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            SetFileAttributesW(path.c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+// Pushes a file's data to the medium. The copy carries the backup's attributes, and a read-only
+// file cannot be opened for writing, so that attribute is lifted for the flush.
+bool FlushToMedium(const wchar_t* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool flushed = false;
+    if (file != INVALID_HANDLE_VALUE) {
+        flushed = FlushFileBuffers(file) != FALSE;
+        CloseHandle(file);
+    }
+    if (readOnly && !SetFileAttributesW(path, attributes)) return false;
+    return flushed;
+}
+
 // Puts a copy of source in target's place in one step: the copy goes to a temporary file in the
-// config folder first, so a copy that fails part-way leaves target as it was.
+// config folder first and reaches the medium before the write-through move names it, so neither a
+// copy that fails part-way nor a pulled drive leaves target half-written.
 bool ReplaceWithCopy(const wchar_t* source, const wchar_t* target, const wchar_t* configDir) {
     if (!CanReplace(target)) return false;
+    RemoveStaleTempFiles(configDir);
     wchar_t temp[MAX_PATH] = {};
-    if (!GetTempFileNameW(configDir, L"rs", 0, temp)) return false;
+    if (!GetTempFileNameW(configDir, kTempPrefix, 0, temp)) return false;
     TempFile guard(temp);
-    // No flush of its own: the write-through move is the one step that must reach the medium, and
-    // a restore is to cost no more than the copy it replaces.
     if (!CopyFileW(source, temp, FALSE)) return false;
+    if (!FlushToMedium(temp)) return false;
     if (!MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
     guard.Release();
     return true;
@@ -80,17 +142,32 @@ void CopyPatchFiles(const wchar_t* backupDir, const wchar_t* configDir) {
     SHFileOperationW(&op);
 }
 
+// A candidate's last-write time, read once: a time that changes while the list is sorted cannot
+// break the sort. One that cannot be read counts as the oldest.
+struct Candidate {
+    std::wstring path;
+    int64_t time;
+};
+
+Candidate ReadCandidate(const std::wstring& path) {
+    CFileStatus status;
+    if (!CFile::GetStatus(path.c_str(), status)) return {path, INT64_MIN};
+    return {path, status.m_mtime.GetTime()};
+}
+
 BOOL RestoreNewest(const std::wstring& startup, const std::wstring& exit, const std::wstring& last,
                    const wchar_t* target, const wchar_t* configDir) {
-    std::vector<std::wstring> candidates;
-    if (PathFileExistsW(last.c_str())) candidates.push_back(last);
-    if (PathFileExistsW(exit.c_str())) candidates.push_back(exit);
+    std::vector<std::wstring> paths;
+    if (PathFileExistsW(last.c_str())) paths.push_back(last);
+    if (PathFileExistsW(exit.c_str())) paths.push_back(exit);
     if (!PathFileExistsW(startup.c_str())) return FALSE;
-    candidates.push_back(startup);
-    std::stable_sort(candidates.begin(), candidates.end(), [](const std::wstring& a, const std::wstring& b) {
-        return IsNewerBackup(a.c_str(), b.c_str()) != FALSE;
-    });
-    return ReplaceWithCopy(candidates.front().c_str(), target, configDir);
+    paths.push_back(startup);
+    std::vector<Candidate> candidates;
+    for (const std::wstring& path : paths) candidates.push_back(ReadCandidate(path));
+    // Stable: within the same second the list order decides (Last, Exit, Startup).
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.time > b.time; });
+    return ReplaceWithCopy(candidates.front().path.c_str(), target, configDir);
 }
 
 }  // namespace
@@ -107,6 +184,8 @@ BOOL RestoreRegistryFrom(LPCWSTR programPath, LPCWSTR backupDir, int code) {
     wchar_t configDir[MAX_PATH] = {};
     wcscpy_s(configDir, registryFile);
     *PathFindFileNameW(configDir) = L'\0';
+    // No temporary file can be made in a folder this long: refuse before anything is touched.
+    if (wcslen(configDir) > kMaxTempFolder) return FALSE;
 
     if (!PathFileExistsW(backupDir)) return FALSE;
     const std::wstring folder(backupDir);

@@ -1,19 +1,28 @@
 // The application object: one global instance derived from CWinAppEx, whose InitInstance the
-// program's entry point runs. The program ends when InitInstance returns FALSE.
+// program's entry point runs. The program ends when InitInstance returns FALSE. Commands that no
+// dialog maps reach its message map.
 #pragma once
 
 #include <windows.h>
 
+#include "afx_cmd_target.h"
+
 class CWnd;
 
-class CWinApp {
+// The framework's standard Help command.
+#ifndef ID_HELP
+#define ID_HELP 0xE146
+#endif
+
+class CWinApp : public CCmdTarget {
 public:
     CWinApp();
-    virtual ~CWinApp();
-    CWinApp(const CWinApp&) = delete;
-    CWinApp& operator=(const CWinApp&) = delete;
+    ~CWinApp() override;
 
     virtual BOOL InitInstance() { return TRUE; }
+
+    // The standard Help command. The program ships no help file, so there is nothing to open.
+    void OnHelp() {}
 
     // Names the registry key under which framework settings would be kept; nothing is stored.
     void SetRegistryKey(LPCWSTR company) { m_pszRegistryKey = company; }

@@ -1,14 +1,9 @@
 #include "afx_wnd.h"
 
 #include "afx_app.h"
+#include "afx_wait_cursor.h"
 
 // ---- CWnd ------------------------------------------------------------------------------------
-
-const AFX_MSGMAP* CWnd::GetThisMessageMap() {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, nullptr}};
-    static const AFX_MSGMAP map = {nullptr, entries};
-    return &map;
-}
 
 CWnd* CWnd::GetDlgItem(int id) {
     HWND item = ::GetDlgItem(m_hWnd, id);
@@ -31,20 +26,15 @@ bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) key = WM_CTLCOLOR;
     UINT code = message == WM_COMMAND ? HIWORD(wParam) : 0;
     UINT id = message == WM_COMMAND ? LOWORD(wParam) : 0;
-    for (const AFX_MSGMAP* map = GetMessageMap(); map;
-         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nMessage; ++e) {
-            if (e->nMessage != key || e->nCode != code || e->nID != id) continue;
-            // Handlers may run nested message loops (a modal box): keep each message's own flag.
-            const bool outer = m_bDefault;
-            m_bDefault = false;
-            *result = e->pfn(this, message, wParam, lParam);
-            const bool handled = !m_bDefault;
-            m_bDefault = outer;
-            return handled;
-        }
-    }
-    return false;
+    const AFX_MSGMAP_ENTRY* e = FindEntry(key, code, id);
+    if (!e) return false;
+    // Handlers may run nested message loops (a modal box): keep each message's own flag.
+    const bool outer = m_bDefault;
+    m_bDefault = false;
+    *result = e->pfn(this, message, wParam, lParam);
+    const bool handled = !m_bDefault;
+    m_bDefault = outer;
+    return handled;
 }
 
 // ---- data exchange ---------------------------------------------------------------------------
@@ -55,9 +45,20 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
 
 // ---- CDialog ---------------------------------------------------------------------------------
 
+HWND CDialog::ModalOwner() const {
+    if (m_pParentWnd) return m_pParentWnd->m_hWnd;
+    HWND owner = nullptr;
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd && app->m_pMainWnd != this) owner = app->m_pMainWnd->m_hWnd;
+    if (!owner || !IsWindow(owner)) owner = GetActiveWindow();
+    return owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+}
+
 INT_PTR CDialog::DoModal() {
-    HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-    INT_PTR result = DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate), parent,
+    // The system disables the owner while the dialog runs and enables it again at its end, so the
+    // window beneath cannot be used (or end) under it.
+    HWND owner = ModalOwner();
+    INT_PTR result = DialogBoxParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(m_nIDTemplate), owner,
                                      &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     m_hWnd = nullptr;
     return result;
@@ -90,6 +91,13 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
 
 INT_PTR CDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return OnInitDialog();
+    // While a handler works under a wait cursor, a mouse move over the dialog must not bring the
+    // arrow back.
+    if (message == WM_SETCURSOR && CWaitCursor::Active()) {
+        SetCursor(CWaitCursor::Cursor());
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
     LRESULT result = 0;
     if (OnWndMsg(message, wParam, lParam, &result)) {
         // These answer through the procedure's return value; the rest through DWLP_MSGRESULT.
@@ -102,6 +110,14 @@ INT_PTR CDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         if (LOWORD(wParam) == IDOK) { OnOK(); return TRUE; }
         if (LOWORD(wParam) == IDCANCEL) { OnCancel(); return TRUE; }
+    }
+    // A menu or accelerator command that the dialog does not map goes to the application.
+    if (message == WM_COMMAND && lParam == 0 && LOWORD(wParam) < 0xF000) {
+        CWinApp* app = AfxGetApp();
+        if (app && app->OnCmdMsg(LOWORD(wParam))) {
+            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
+            return TRUE;
+        }
     }
     return FALSE;
 }

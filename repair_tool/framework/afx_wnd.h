@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "afx_cmd_target.h"
 #include "afx_dc.h"
 #include "afx_menu.h"
 #include "afx_string.h"
@@ -13,23 +14,7 @@
 #define WM_CTLCOLOR 0x0019
 #endif
 
-class CWnd;
-
-// One message map entry: the message, for WM_COMMAND the notification code and control id, and
-// the adaptor that calls the class's handler with its own signature.
-using AFX_HANDLER = LRESULT (*)(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
-struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;   // 0 ends the table
-    UINT nCode;
-    UINT nID;
-    AFX_HANDLER pfn;
-};
-struct AFX_MSGMAP {
-    const AFX_MSGMAP* (*pfnGetBaseMap)();
-    const AFX_MSGMAP_ENTRY* lpEntries;
-};
-
-class CWnd {
+class CWnd : public CCmdTarget {
 public:
     CWnd() = default;
     explicit CWnd(HWND hwnd) : m_hWnd(hwnd) {}
@@ -66,9 +51,6 @@ protected:
     void OnPaint() { Default(); }
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
-    virtual const AFX_MSGMAP* GetMessageMap() const { return GetThisMessageMap(); }
-    static const AFX_MSGMAP* GetThisMessageMap();
-
     // Finds the handler of a message in this class's map and its bases'; false when none
     // handles it or the handler asked for the default processing.
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -81,48 +63,30 @@ private:
 
 class CStatic : public CWnd {};
 
-#define DECLARE_MESSAGE_MAP()                                      \
-protected:                                                         \
-    static const AFX_MSGMAP* GetThisMessageMap();                  \
-    const AFX_MSGMAP* GetMessageMap() const override;
-
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
-        using ThisClass [[maybe_unused]] = theClass;                                                 \
-        using TheBaseClass = baseClass;                                               \
-        static const AFX_MSGMAP_ENTRY entries[] = {
-
-#define END_MESSAGE_MAP()                                                  \
-            {0, 0, 0, nullptr}};                                           \
-        static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
-        return &map;                                                       \
-    }
-
 #define ON_WM_SYSCOMMAND()                                                            \
-    {WM_SYSCOMMAND, 0, 0, [](CWnd* w, UINT, WPARAM wp, LPARAM lp) -> LRESULT {        \
+    {WM_SYSCOMMAND, 0, 0, [](CCmdTarget* w, UINT, WPARAM wp, LPARAM lp) -> LRESULT {        \
          static_cast<ThisClass*>(w)->OnSysCommand(static_cast<UINT>(wp), lp);         \
          return 0;                                                                    \
      }},
 #define ON_WM_PAINT()                                                     \
-    {WM_PAINT, 0, 0, [](CWnd* w, UINT, WPARAM, LPARAM) -> LRESULT {       \
+    {WM_PAINT, 0, 0, [](CCmdTarget* w, UINT, WPARAM, LPARAM) -> LRESULT {       \
          static_cast<ThisClass*>(w)->OnPaint();                           \
          return 0;                                                        \
      }},
 #define ON_WM_QUERYDRAGICON()                                                             \
-    {WM_QUERYDRAGICON, 0, 0, [](CWnd* w, UINT, WPARAM, LPARAM) -> LRESULT {               \
+    {WM_QUERYDRAGICON, 0, 0, [](CCmdTarget* w, UINT, WPARAM, LPARAM) -> LRESULT {               \
          return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(w)->OnQueryDragIcon()); \
      }},
 // WM_CTLCOLOR stands for every WM_CTLCOLORxxx message; the kind is message - WM_CTLCOLORMSGBOX.
 #define ON_WM_CTLCOLOR()                                                                   \
-    {WM_CTLCOLOR, 0, 0, [](CWnd* w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {           \
+    {WM_CTLCOLOR, 0, 0, [](CCmdTarget* w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {           \
          CDC dc(reinterpret_cast<HDC>(wp));                                                \
          CWnd control(reinterpret_cast<HWND>(lp));                                         \
          return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(w)->OnCtlColor(          \
              &dc, &control, msg - WM_CTLCOLORMSGBOX));                                     \
      }},
 #define ON_BN_CLICKED(id, memberFxn)                                        \
-    {WM_COMMAND, BN_CLICKED, id, [](CWnd* w, UINT, WPARAM, LPARAM) -> LRESULT { \
+    {WM_COMMAND, BN_CLICKED, id, [](CCmdTarget* w, UINT, WPARAM, LPARAM) -> LRESULT { \
          static_cast<ThisClass*>(w)->memberFxn();                           \
          return 0;                                                          \
      }},
@@ -152,6 +116,9 @@ protected:
     virtual void OnCancel() { EndDialog(IDCANCEL); }
 
 private:
+    // The given parent, else the application's main window (not this dialog), else this thread's
+    // active window; always a top-level window.
+    HWND ModalOwner() const;
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "afx_app.h"
+#include "afx_cmd_target.h"
 #include "afx_dc.h"
 #include "afx_file.h"
 #include "afx_menu.h"

@@ -29,39 +29,63 @@ BOOL Restore(const Layout& at, int code) {
 std::wstring ToolPath(const wchar_t* name) { return qt::ExeDir() + name; }
 
 // Opens path without any sharing, from this process or from a helper process; released when it
-// goes out of scope.
+// goes out of scope. The helper sets a named event once it holds the file, so the set-up waits for
+// that and not for a guess at how long a busy machine takes to start a process.
 class Holder {
 public:
     Holder(const std::wstring& path, bool otherProcess) {
         if (!otherProcess) {
             handle_ = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (handle_ == INVALID_HANDLE_VALUE) error_ = "cannot open " + Narrow(path);
             return;
         }
-        const std::wstring cmd = L"share_holder.exe \"" + path + L"\"";
-        process_.Start(ToolPath(L"share_holder.exe"), &cmd);
+        static LONG serial = 0;
+        const std::wstring name = L"quarn-share-holder-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(InterlockedIncrement(&serial));
+        held_ = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+        const std::wstring cmd = L"share_holder.exe \"" + path + L"\" " + name;
+        if (!held_ || !process_.Start(ToolPath(L"share_holder.exe"), &cmd)) {
+            error_ = "share_holder.exe could not be started";
+            return;
+        }
+        // Only a safety net against a hung helper; a slow start is waited for.
+        const DWORD kSafetyMs = 5 * 60 * 1000;
+        HANDLE both[] = {held_, process_.Handle()};
+        switch (WaitForMultipleObjects(2, both, FALSE, kSafetyMs)) {
+        case WAIT_OBJECT_0: break;
+        case WAIT_OBJECT_0 + 1:
+            error_ = "share_holder.exe ended with code " + std::to_string(process_.ExitCode()) +
+                     " before holding " + Narrow(path);
+            break;
+        default: error_ = "share_holder.exe did not report holding " + Narrow(path) + " within 5 minutes";
+        }
     }
     ~Holder() {
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
         process_.Kill();
+        if (held_) CloseHandle(held_);
     }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
 
-    // True once nobody else can open path for reading.
-    static bool Held(const std::wstring& path) {
-        return qt::WaitUntil([&] {
-            HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-            return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
-        }, 10000);
-    }
+    // Empty once the file is held; otherwise what went wrong in the set-up.
+    const std::string& Error() const { return error_; }
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    HANDLE held_ = nullptr;
     qt::Process process_;
+    std::string error_;
 };
+
+// Nobody else can open path for reading (checked once, right after the holder reports).
+bool Held(const std::wstring& path) {
+    SetLastError(0xdeadbeef);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
 
 TEST(RepairFaults, BackupHeldWithoutReadSharing) {
     struct Case {
@@ -83,7 +107,8 @@ TEST(RepairFaults, BackupHeldWithoutReadSharing) {
             at.Create();
             {
                 Holder holder(at.Backup(c.held), otherProcess);
-                ASSERT_TRUE(Holder::Held(at.Backup(c.held)));
+                ASSERT_EQ("", holder.Error()) << "set-up failed";
+                ASSERT_TRUE(Held(at.Backup(c.held)));
                 EXPECT_FALSE(Restore(at, c.code));
                 EXPECT_EQ(kOld, at.Registry());
                 EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
@@ -171,7 +196,8 @@ TEST(RepairFaults, DialogReportsAHeldBackupThenRestores) {
     ASSERT_TRUE(CopyFileW(built.c_str(), at.program.c_str(), FALSE));
 
     auto holder = std::make_unique<Holder>(at.Backup(L"StartupRegBak.dat"), true);
-    ASSERT_TRUE(Holder::Held(at.Backup(L"StartupRegBak.dat")));
+    ASSERT_EQ("", holder->Error()) << "set-up failed";
+    ASSERT_TRUE(Held(at.Backup(L"StartupRegBak.dat")));
     qt::Process tool;
     ASSERT_TRUE(tool.Start(at.program));
     HWND dlg = qt::WaitTopWindow(tool.Pid(), kCaption);

@@ -169,6 +169,68 @@ TEST(InSystemFolder, SystemMenuEndsWithAbout) {
     EXPECT_TRUE(IsWindow(dlg)) << "the About box closes on its own";
 }
 
+// The wait cursor stays while the handler's message box is up: the mouse moving over the dialog
+// does not bring the arrow back; once the handler has ended it does. (Cursor handles belong to
+// their process under Wine, so this is checked in the dialog's own process.)
+TEST(InSystemFolder, WaitCursorStaysThroughTheBox) {
+    SKIP_UNLESS_IN_SYSTEM_FOLDER();
+    Layout at = Here();
+    at.Create();
+    DialogThread run;
+    HWND dlg = run.Window();
+    ASSERT_TRUE(dlg);
+    HWND radio = GetDlgItem(dlg, IDC_RADIO_EXIT);
+    // What the system sends to the window under a moving mouse; a child hands it to its dialog.
+    // The cursor read back is that of the foreground window's thread, the dialog's.
+    auto mouseOver = [&] {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(radio, WM_SETCURSOR, reinterpret_cast<WPARAM>(radio),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), SMTO_NORMAL, 10000, &answer);
+        CURSORINFO info{};
+        info.cbSize = sizeof(info);
+        GetCursorInfo(&info);
+        return info.hCursor;
+    };
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT), arrow = LoadCursorW(nullptr, IDC_ARROW);
+    qt::Click(dlg, IDOK);
+    auto box = qt::WaitMessageBox(GetCurrentProcessId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(L"Please select the option to restore!", box->text);
+    EXPECT_EQ(wait, mouseOver());
+    EXPECT_EQ(wait, mouseOver()) << "a second move";
+    EXPECT_TRUE(qt::AnswerMessageBox(*box, IDOK));
+    EXPECT_TRUE(qt::WaitUntil([&] { return qt::ItemEnabled(dlg, IDOK); }));
+    EXPECT_EQ(arrow, mouseOver());
+}
+
+// An application whose map counts the Help command, standing in for the program's own.
+class HelpCountingApp : public CWinApp {
+public:
+    volatile LONG helps = 0;
+    void OnHelpCommand() { InterlockedIncrement(&helps); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(HelpCountingApp, CWinApp)
+    ON_COMMAND(ID_HELP, OnHelpCommand)
+END_MESSAGE_MAP()
+
+// A command the dialog does not map (Help, ID_HELP) goes on to the application's message map,
+// where the program's map sends it to the framework's Help; the dialog carries on as it was.
+TEST(InSystemFolder, HelpCommandReachesTheApplication) {
+    SKIP_UNLESS_IN_SYSTEM_FOLDER();
+    Layout at = Here();
+    at.Create();
+    HelpCountingApp app;
+    DialogThread run;
+    HWND dlg = run.Window();
+    ASSERT_TRUE(dlg);
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
+    EXPECT_EQ(1, app.helps);
+    EXPECT_TRUE(IsWindow(dlg));
+    EXPECT_TRUE(qt::ItemEnabled(dlg, IDOK));
+    EXPECT_EQ(L"...", qt::ItemText(dlg, IDC_STATIC_STATUS));
+}
+
 // Starts this test executable again from the system folder to run the cases above.
 TEST(InProcess, FromTheSystemFolder) {
     if (InSystemFolderCopy()) GTEST_SKIP();
@@ -186,7 +248,7 @@ TEST(InProcess, FromTheSystemFolder) {
     if (!child.Wait(120000)) child.Kill();
     EXPECT_EQ(0u, child.ExitCode()) << qt::ReadFileBytes(report).value_or("(no report)");
     auto xml = qt::ReadFileBytes(report).value_or("");
-    EXPECT_NE(std::string::npos, xml.find("tests=\"4\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("tests=\"6\"")) << xml;
 }
 
 }  // namespace

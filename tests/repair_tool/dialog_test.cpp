@@ -18,6 +18,20 @@ const wchar_t kNotFound[] =
     L"Nimbrel Quarn backup files can not be found. Please make sure the repair tool is located in "
     L"the Nimbrel Quarn system folder !";
 const wchar_t kBusy[] = L"Being selected into the operation, please wait...";
+const wchar_t kAboutCaption[] = L"About QuarnRepairTool";
+
+// Mouse input through the system's input queue, as a user's hand gives it: a disabled window
+// does not get it.
+void MouseClick(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
 
 class RepairToolDialog : public testing::Test {
 protected:
@@ -115,6 +129,42 @@ TEST_F(RepairToolDialog, OkWithoutAChoiceWarns) {
     EXPECT_EQ("OLD", at_.Registry());
     qt::Click(dlg, IDCANCEL);
     ExpectEnds();
+}
+
+// The About box is modal to the dialog: owned by it, the dialog disabled beneath it (a click on
+// its OK reaches nothing, so no restore and no second About can start), enabled and active again
+// once it is closed.
+TEST_F(RepairToolDialog, AboutBoxIsModalToTheDialog) {
+    at_.Create();
+    Start();
+    HWND dlg = Dialog();
+    ASSERT_TRUE(dlg);
+    // What choosing "About QuarnRepairTool..." in the system menu sends (another process cannot
+    // open the menu).
+    PostMessageW(dlg, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = qt::WaitTopWindow(tool_.Pid(), kAboutCaption);
+    ASSERT_TRUE(about);
+    EXPECT_EQ(dlg, GetWindow(about, GW_OWNER));
+    EXPECT_FALSE(IsWindowEnabled(dlg));
+    EXPECT_EQ(about, GetForegroundWindow());
+
+    // Clicks are handled in order: once the About box has taken its own OK click, the click on
+    // the dialog's OK before it has been dealt with, and no warning box came of it.
+    MouseClick(GetDlgItem(dlg, IDOK));
+    MouseClick(GetDlgItem(about, IDOK));
+    ASSERT_TRUE(qt::WaitUntil([&] { return !IsWindow(about); })) << "the About box took no click";
+    EXPECT_FALSE(qt::FindMessageBox(tool_.Pid())) << "the dialog beneath the About box took a click";
+    EXPECT_FALSE(qt::FindTopWindow(tool_.Pid(), kAboutCaption));
+
+    EXPECT_TRUE(IsWindowEnabled(dlg));
+    EXPECT_TRUE(qt::WaitUntil([&] { return GetForegroundWindow() == dlg; })) << "focus not back";
+    // The same click now reaches the dialog.
+    MouseClick(GetDlgItem(dlg, IDOK));
+    ExpectBox(L"Warning", L"Please select the option to restore!");
+    EXPECT_TRUE(qt::WaitUntil([&] { return qt::ItemEnabled(dlg, IDOK); }));
+    qt::Click(dlg, IDCANCEL);
+    ExpectEnds();
+    EXPECT_EQ("OLD", at_.Registry());
 }
 
 // With the product running (its mutex held) the dialog still opens and restores.

@@ -225,4 +225,36 @@ TEST_F(ToolResources, StringIconManifestVersion) {
     EXPECT_EQ(1252, cp);
 }
 
+// The shipped build is 32-bit x86, and its manifest says so, for the program itself and for the
+// common controls it asks for. The executable is read as data: no 32-bit code runs.
+TEST(ShippedX86Build, ManifestNamesX86) {
+    const std::wstring path = rt::BuiltX86ToolPath();
+    auto image = qt::ReadFileBytes(path);
+    ASSERT_TRUE(image) << qt::Narrow(path) << " was not built";
+    ASSERT_GT(image->size(), 0x40u);
+    DWORD peOffset = 0;
+    memcpy(&peOffset, image->data() + 0x3C, 4);
+    ASSERT_LT(peOffset + 6, image->size());
+    WORD machine = 0;
+    memcpy(&machine, image->data() + peOffset + 4, 2);
+    EXPECT_EQ(IMAGE_FILE_MACHINE_I386, machine);
+
+    SetLastError(0xdeadbeef);
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module) << GetLastError();
+    HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_TRUE(res);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(module, res))),
+                               SizeofResource(module, res));
+    FreeLibrary(module);
+    EXPECT_NE(std::string::npos, manifest.find("<assemblyIdentity version=\"1.0.0.1\" processorArchitecture=\"x86\" "
+                                               "name=\"NimbrelQuarn.QuarnRepairTool\""))
+        << manifest;
+    EXPECT_NE(std::string::npos, manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" "
+                                               "processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\" "
+                                               "language=\"*\""))
+        << manifest;
+    EXPECT_EQ(std::string::npos, manifest.find("amd64")) << manifest;
+}
+
 }  // namespace

@@ -145,21 +145,46 @@ TEST(Restore, MissingConfigFolder) {
     EXPECT_EQ("OLD", at.Registry());
 }
 
-TEST(Restore, ReadOnlyRegistryFileIsLeftAlone) {
+// A copy over an existing read-only, hidden or system file is refused by the platform; the restore
+// refuses it up front, every code, and leaves its bytes and attributes as they were.
+TEST(Restore, ReadOnlyHiddenOrSystemRegistryFileIsLeftAlone) {
+    const struct {
+        const char* name;
+        DWORD attributes;
+    } cases[] = {
+        {"read-only", FILE_ATTRIBUTE_READONLY},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN},
+        {"system", FILE_ATTRIBUTE_SYSTEM},
+        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    };
     qt::TestDrive drive;
     Layout at(drive.Root());
-    at.Create();
-    ASSERT_TRUE(SetFileAttributesW(at.registry.c_str(), FILE_ATTRIBUTE_READONLY));
-    for (int code = 0; code <= 4; ++code)
-        EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), code)) << code;
-    EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesW(at.registry.c_str()) & FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesW(at.registry.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ("OLD", at.Registry());
-    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.Clear();
+        at.Create();
+        ASSERT_TRUE(SetFileAttributesW(at.registry.c_str(), c.attributes));
+        const DWORD before = GetFileAttributesW(at.registry.c_str());
+        ASSERT_EQ(c.attributes, before & c.attributes) << "attribute does not stick here";
+        for (int code = 0; code <= 4; ++code) {
+            SetLastError(0xdeadbeef);
+            EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), code)) << code;
+            if (code != RESTORE_INSTALLED) {   // its patch file search comes after
+                EXPECT_EQ(DWORD(ERROR_ACCESS_DENIED), GetLastError()) << code;
+            }
+        }
+        EXPECT_EQ(before, GetFileAttributesW(at.registry.c_str()));
+        EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
+        SetFileAttributesW(at.registry.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ("OLD", at.Registry());
+    }
 }
 
 TEST(Restore, RegistryFileHeldOpenIsLeftAlone) {
-    const DWORD shares[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
+    // With delete sharing as well the file passes every check before the copy, and it is the
+    // replacing move, after a complete copy, that the open file refuses.
+    const DWORD shares[] = {0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
     qt::TestDrive drive;
     Layout at(drive.Root());
     at.Create();
@@ -168,7 +193,10 @@ TEST(Restore, RegistryFileHeldOpenIsLeftAlone) {
         HANDLE held = CreateFileW(at.registry.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        SetLastError(0xdeadbeef);
         EXPECT_FALSE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), 1));
+        // Without delete sharing the probe before the copy is refused; with it, the move is.
+        EXPECT_EQ(DWORD(share & FILE_SHARE_DELETE ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION), GetLastError());
         CloseHandle(held);
         EXPECT_EQ("OLD", at.Registry());
         EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
@@ -188,6 +216,89 @@ TEST(Restore, ProgramPathTooLongTouchesNothing) {
         EXPECT_FALSE(RestoreRegistryFrom(program.c_str(), at.backup.c_str(), code)) << code;
     EXPECT_EQ(before, qt::ListTree(drive.Root()));
     EXPECT_EQ("OLD", at.Registry());
+}
+
+// The temporary file is made in the config folder, and GetTempFileNameW takes a folder of at most
+// MAX_PATH - 14 characters (Wine would take more and overrun the name): at the limit the restore
+// works, one character over it refuses before anything is touched, patch files included.
+TEST(Restore, ConfigFolderAtTheTemporaryFileLimit) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());   // the backups stay at their fixed place
+    for (size_t configLength : {size_t(MAX_PATH - 14), size_t(MAX_PATH - 13)}) {
+        const bool fits = configLength <= MAX_PATH - 14;
+        SCOPED_TRACE(configLength);
+        drive.Clear();
+        at.Create();
+        qt::WriteFileBytes(at.Backup(L"fix.patch"), "fix");
+        std::wstring folder = drive.Root() + std::wstring(200, L'a') + L"\\";
+        folder += std::wstring(configLength - wcslen(L"config\\") - folder.size() - 1, L'b') + L"\\";
+        const std::wstring config = folder + L"config\\";
+        ASSERT_EQ(configLength, config.size());
+        ASSERT_TRUE(qt::MakeDirs(config));
+        ASSERT_TRUE(qt::WriteFileBytes(config + L"regsys.dat", "OLD"));
+        const std::wstring program = folder + L"QuarnRepairTool.exe";
+        const auto before = qt::ListTree(drive.Root());
+        for (int code = 0; code <= 4; ++code) {
+            if (fits && code != RESTORE_STARTUP) continue;
+            EXPECT_EQ(fits, RestoreRegistryFrom(program.c_str(), at.backup.c_str(), code) != FALSE) << code;
+        }
+        EXPECT_EQ(fits ? "StartupRegBak.dat" : "OLD", qt::ReadFileBytes(config + L"regsys.dat").value_or(""));
+        EXPECT_EQ(before, qt::ListTree(drive.Root())) << "files added or removed";
+    }
+}
+
+// A restore killed mid-copy leaves its temporary file beside the registry data file; the next
+// restore removes it. Only names our temporary naming makes ("~qr", one to four hex digits, ".tmp")
+// go: other files, folders and near misses stay.
+TEST(Restore, NextRestoreRemovesOurStaleTemporaryFiles) {
+    const wchar_t* ours[] = {L"~qr1.tmp", L"~qrA3F.tmp", L"~qr12ab.tmp", L"~qrFFFF.TMP"};
+    const wchar_t* others[] = {L"~qr12345.tmp", L"~qr.tmp", L"~qrG1.tmp", L"~qr1.tmp.bak", L"x~qr1.tmp",
+                               L"~qr1.tmpx", L"qr1.tmp", L"~qr 1.tmp", L"~rs1.tmp", L"a.patch", L"notes.txt"};
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    for (const wchar_t* name : ours) ASSERT_TRUE(qt::WriteFileBytes(at.config + name, "partial copy"));
+    ASSERT_TRUE(SetFileAttributesW((at.config + L"~qr1.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
+    for (const wchar_t* name : others) ASSERT_TRUE(qt::WriteFileBytes(at.config + name, "keep"));
+    ASSERT_TRUE(qt::MakeDirs(at.config + L"~qr2.tmp"));
+    ASSERT_TRUE(qt::WriteFileBytes(at.config + L"~qr2.tmp\\inside", "keep"));
+
+    EXPECT_TRUE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), RESTORE_STARTUP));
+    EXPECT_EQ("StartupRegBak.dat", at.Registry());
+    for (const wchar_t* name : ours) EXPECT_FALSE(qt::FileExists(at.config + name)) << qt::Narrow(name);
+    for (const wchar_t* name : others)
+        EXPECT_EQ("keep", qt::ReadFileBytes(at.config + name).value_or("<gone>")) << qt::Narrow(name);
+    EXPECT_EQ("keep", qt::ReadFileBytes(at.config + L"~qr2.tmp\\inside").value_or("<gone>"));
+}
+
+// The result is that of the "Regsys.dat" copy alone: a patch file that cannot be read (held open
+// without sharing) does not turn a good restore into a failure.
+TEST(Restore, InstalledStateWithAPatchThatCannotBeCopied) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    ASSERT_TRUE(qt::WriteFileBytes(at.Backup(L"a.patch"), "A"));
+    HANDLE held = CreateFileW(at.Backup(L"a.patch").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    qt::MessageBoxResponder boxes;   // the shell may report its failure in a box of its own
+    EXPECT_TRUE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), RESTORE_INSTALLED));
+    CloseHandle(held);
+    EXPECT_EQ("Regsys.dat", at.Registry());
+    EXPECT_FALSE(qt::FileExists(at.config + L"a.patch"));
+}
+
+// The copy carries the backup's attributes; a read-only backup still restores (its copy is
+// flushed before it replaces the registry data file).
+TEST(Restore, ReadOnlyBackupRestores) {
+    qt::TestDrive drive;
+    Layout at(drive.Root());
+    at.Create();
+    ASSERT_TRUE(SetFileAttributesW(at.Backup(L"ExitRegBak.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(RestoreRegistryFrom(at.program.c_str(), at.backup.c_str(), RESTORE_EXIT));
+    EXPECT_EQ("ExitRegBak.dat", at.Registry());
+    EXPECT_EQ(std::vector<std::wstring>{L"regsys.dat"}, at.ConfigFiles());
+    SetFileAttributesW(at.Backup(L"ExitRegBak.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(at.registry.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // Wine's own copy truncates an existing destination when the disk fills; the restore must leave

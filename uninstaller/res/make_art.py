@@ -569,7 +569,7 @@ def main():
     check_ico(ico, [(32, 32, 8), (48, 48, 32)])
 
     for name, title, sub in (
-            ('banner.bmp', 'Unistall Nimbrel Quarn',
+            ('banner.bmp', 'Uninstall Nimbrel Quarn',
              'Delete Nimbrel Quarn from your computer.'),
             ('banner_zh.bmp', '卸载 Nimbrel Quarn',
              '从您的计算机中删除 Nimbrel Quarn。')):
