@@ -59,14 +59,33 @@ static std::wstring Wide(const std::string& utf8) {
     return w;
 }
 
-// A link removed by itself; Wine cannot, so the host's rm does it there.
+bool StartHostProgram(const std::wstring& unixPath, const std::wstring& args) {
+    std::wstring image = L"Z:" + unixPath;
+    std::replace(image.begin(), image.end(), L'/', L'\\');
+    // Wine splits the command line by Windows rules for the host program: double quotes.
+    std::wstring cmd = unixPath + L" " + args;
+    std::vector<wchar_t> buf(cmd.begin(), cmd.end());
+    buf.push_back(0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    // Wine execs a host program itself and fills the handle fields of the answer with whatever
+    // its stack held: closing them closed handles of ours (the test's own stdout among them).
+    // They are not ours to close, so the answer is dropped unread.
+    PROCESS_INFORMATION unfilled{};
+    return CreateProcessW(image.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &si, &unfilled) != FALSE;
+}
+
+// A link removed by itself. Wine cannot: its RemoveDirectoryW answers TRUE for a host folder link
+// and removes the (empty) folder the link leads to, and DeleteFileW deletes a linked file's
+// target. So under Wine the host's rm does it.
 static void RemoveHostLink(const std::wstring& path) {
-    if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) return;
     std::string host = HostPath(path);
-    if (host.empty()) return;
-    std::wstring cmd = L"/bin/rm -f \"" + Wide(host) + L"\"";
-    Process rm;
-    if (rm.Start(L"Z:\\bin\\rm", &cmd, nullptr))
+    if (host.empty()) {
+        if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
+        return;
+    }
+    if (StartHostProgram(L"/bin/rm", L"-f \"" + Wide(host) + L"\""))
         WaitUntil([&] { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }, 10000);
 }
 
@@ -125,9 +144,8 @@ bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath) {
     std::string from = HostPath(target), to = HostPath(linkPath);
     if (from.empty() || to.empty()) return false;
     // Wine splits the command line by Windows rules for the host program: double quotes.
-    std::wstring cmd = L"/bin/ln -s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\"";
-    Process ln;
-    if (!ln.Start(L"Z:\\bin\\ln", &cmd, nullptr)) return false;
+    if (!StartHostProgram(L"/bin/ln", L"-s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\""))
+        return false;
     // The host program runs on its own: its Wine process handle says nothing of when it ends.
     return WaitUntil([&] {
         DWORD attrs = GetFileAttributesW(linkPath.c_str());

@@ -26,6 +26,9 @@ bool SetModifiedTime(const std::wstring& path, int64_t unixSeconds);
 // Wine's CreateSymbolicLinkW reports success and makes nothing, but it does show a host link as a
 // reparse point. False when not running under Wine or when ln fails.
 bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath);
+// Starts a program of the host (unixPath such as "/bin/ln") with args, without waiting for it;
+// false when Wine cannot start it. Its end is seen only in what it changes.
+bool StartHostProgram(const std::wstring& unixPath, const std::wstring& args);
 // Every file and folder below root (relative paths, '\' separated), sorted; for comparing trees.
 std::vector<std::wstring> ListTree(const std::wstring& root);
 
