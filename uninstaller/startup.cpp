@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 #include <shlwapi.h>
+#include <winternl.h>
 
 #include <climits>
 #include <cwchar>
@@ -135,11 +136,36 @@ int RunFirstInstance() {
     return 0;
 }
 
-// The value comes from the command line. A negative one names a pseudo handle (-1 this process,
-// -2 this thread), which would be waited on forever: such a value names no first instance.
+bool NamesProcess(HANDLE value) {
+    // A negative value is a pseudo handle (-1 this process, -2 this thread): never the first
+    // instance, and a wait on it would not end.
+    if (!value || reinterpret_cast<INT_PTR>(value) < 0) return false;
+    // The first instance hands over SYNCHRONIZE access alone, which GetProcessId cannot use; the
+    // object's type needs no access at all. Looked up at run time: the import list stays as it is.
+    using QueryObject = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    if (!query) return false;
+    constexpr int kObjectTypeInformation = 2;
+    alignas(8) unsigned char info[1024] = {};
+    if (query(value, kObjectTypeInformation, info, sizeof info, nullptr) < 0) return false;
+    const auto* name = reinterpret_cast<const UNICODE_STRING*>(info);   // the type's name leads
+    if (!name->Buffer || CompareStringOrdinal(name->Buffer, name->Length / sizeof(wchar_t),
+                                              L"Process", -1, TRUE) != CSTR_EQUAL)
+        return false;
+    // Nor this process itself, which some numbers name under Wine (0x7FFFFFFF, for one).
+    HANDLE dup = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), value, GetCurrentProcess(), &dup,
+                         PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
+        return true;
+    UniqueHandle owner(dup);
+    return GetProcessId(dup) != GetCurrentProcessId();
+}
+
+// The value comes from the command line. Only a process is waited on and closed: any other
+// handle of ours that the number happens to name stays as it is.
 static void WaitForFirstInstance(HANDLE parent) {
-    if (reinterpret_cast<INT_PTR>(parent) < 0) return;
-    // Returns at once when the value names no handle.
+    if (!NamesProcess(parent)) return;
     WaitForSingleObject(parent, INFINITE);
     CloseHandle(parent);
 }

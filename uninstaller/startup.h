@@ -27,6 +27,10 @@ bool IsAcceptedInstallRoot(const wchar_t* element);
 bool ParseRelocatedCommandLine(const wchar_t* commandLine, HANDLE* parent,
                                wchar_t* installDir, size_t installDirChars);
 
+// True when value is a handle of this process on a process (not a pseudo handle): the only kind
+// of element 2 that the relocated copy waits on.
+bool NamesProcess(HANDLE value);
+
 // The two roles; both end the program with 0.
 int RunFirstInstance();
 int RunRelocatedCopy();

@@ -14,6 +14,9 @@ namespace {
 // The one removal worker of this run, kept so that the end can wait for it. Touched only on the
 // dialog's thread.
 HANDLE g_hWorker = nullptr;
+// True while the question is open: the box's own message loop dispatches a press that arrives
+// meanwhile (a posted command, Enter) into OnUninstallClicked again.
+bool g_asking = false;
 
 // PROCESS_ALL_ACCESS as Windows Vista and later define it, whatever the headers' target.
 constexpr DWORD kProcessAllAccess = 0x001FFFFF;
@@ -48,6 +51,8 @@ INT_PTR OnCtlColorStatic(HDC dc, HWND control) {
 }
 
 }  // namespace
+
+unsigned(__stdcall* g_workerEntry)(void*) = UninstallThreadProc;
 
 BOOL CUninstallDlg::InitDialog() {
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIconBig));
@@ -140,24 +145,30 @@ void OnUninstallClicked() {
     CUninstallDlg* dlg = g_pDlg;
     // One removal per run: a second press (or Enter) while or after it runs must not empty the
     // lists under the worker or start another one.
-    if (!dlg || g_hWorker || g_bRemoving) return;
+    if (!dlg || g_asking || g_hWorker || g_bRemoving) return;
 
     g_fileList.clear();
     g_leftoverList.clear();
     g_folderList.clear();
     BuildRemovalPlan(dlg);
-    if (MessageBoxW(dlg->m_hWnd, LoadText(IDS_CONFIRM).c_str(), LoadText(IDS_QUESTION).c_str(),
-                    MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    g_asking = true;
+    int answer = MessageBoxW(dlg->m_hWnd, LoadText(IDS_CONFIRM).c_str(),
+                             LoadText(IDS_QUESTION).c_str(), MB_YESNO | MB_ICONQUESTION);
+    g_asking = false;
+    // Whatever ran while the box was open, one removal per run.
+    if (answer != IDYES || g_hWorker || g_bRemoving) return;
 
     StopDetectorProcess();
     DeleteDetectorRunValue();
 
+    // Exit, Escape and close are refused from before the thread exists, not from its first line.
     HWND uninstallButton = GetDlgItem(dlg->m_hWnd, IDOK);
     EnableWindow(uninstallButton, FALSE);
-    uintptr_t thread = _beginthreadex(nullptr, 0, UninstallThreadProc, dlg, 0, nullptr);
+    g_bRemoving = 1;
+    uintptr_t thread = _beginthreadex(nullptr, 0, g_workerEntry, dlg, 0, nullptr);
     if (!thread) {
-        EnableWindow(uninstallButton, TRUE);   // no removal: the dialog stays idle
+        g_bRemoving = 0;   // no removal: the dialog stays idle
+        EnableWindow(uninstallButton, TRUE);
         return;
     }
     g_hWorker = reinterpret_cast<HANDLE>(thread);

@@ -9,6 +9,9 @@ INT_PTR CALLBACK UninstallDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 void CenterDialogOnScreen(CUninstallDlg* dlg);
 void DrawBanner(const DRAWITEMSTRUCT* item, UINT id);
 void OnUninstallClicked();
+// The removal worker's thread procedure as OnUninstallClicked starts it: UninstallThreadProc. A
+// test puts a procedure there that holds the worker before its first line.
+extern unsigned(__stdcall* g_workerEntry)(void*);
 void StopDetectorProcess();
 
 // Blocks until a removal worker that was started has returned; at once when none was started.

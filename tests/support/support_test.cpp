@@ -36,3 +36,30 @@ TEST(MessageBoxResponder, SeesCaptionTextIconAndAnswersOnAnyThread) {
     EXPECT_EQ(seen[0].text, L"body");
     EXPECT_EQ(seen[0].icon, qt::BoxIcon::Warning);
 }
+
+// Links are made and removed by host programs. Removing a link leaves the folder it leads to, and
+// starting such a program leaves every handle of the test open, its own output among them (once
+// it did not, and the log ended mid-run).
+TEST(HostProgram, LinksMadeAndRemovedLeaveTheTargetAndOurHandles) {
+    qt::TestDrive drive;
+    const std::wstring target = drive.Path(L"target");
+    ASSERT_TRUE(qt::MakeDirs(target));
+    std::vector<HANDLE> ours = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    for (int i = 0; i < 16; ++i) ours.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    for (int i = 0; i < 4; ++i) {
+        const std::wstring link = drive.Path(L"link" + std::to_wstring(i));
+        if (!qt::MakeHostSymlink(target, link)) GTEST_SKIP() << "no host links here";
+        qt::RemoveTree(link);
+        EXPECT_FALSE(qt::FileExists(link));
+        ASSERT_TRUE(qt::IsDirectory(target)) << "the link's removal took its target";
+    }
+    for (size_t i = 0; i < ours.size(); ++i) {
+        DWORD flags = 0;
+        SetLastError(0xdeadbeef);
+        EXPECT_TRUE(GetHandleInformation(ours[i], &flags))
+            << "handle " << i << " (" << ours[i] << "), error " << GetLastError();
+    }
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\n", 1, &written, nullptr));
+    for (size_t i = 2; i < ours.size(); ++i) CloseHandle(ours[i]);
+}

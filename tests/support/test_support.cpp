@@ -59,6 +59,23 @@ static std::wstring Wide(const std::string& utf8) {
     return w;
 }
 
+bool StartHostProgram(const std::wstring& unixPath, const std::wstring& args) {
+    std::wstring image = L"Z:" + unixPath;
+    std::replace(image.begin(), image.end(), L'/', L'\\');
+    // Wine splits the command line by Windows rules for the host program: double quotes.
+    std::wstring cmd = unixPath + L" " + args;
+    std::vector<wchar_t> buf(cmd.begin(), cmd.end());
+    buf.push_back(0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    // Wine execs a host program itself and fills the handle fields of the answer with whatever
+    // its stack held: closing them closed handles of ours (the test's own stdout among them).
+    // They are not ours to close, so the answer is dropped unread.
+    PROCESS_INFORMATION unfilled{};
+    return CreateProcessW(image.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &si, &unfilled) != FALSE;
+}
+
 // A link removed by itself. Under Wine only the host's rm can: Wine's RemoveDirectoryW removes
 // the target of a link to an empty folder instead.
 static void RemoveHostLink(const std::wstring& path) {
@@ -128,9 +145,8 @@ bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath) {
     std::string from = HostPath(target), to = HostPath(linkPath);
     if (from.empty() || to.empty()) return false;
     // Wine splits the command line by Windows rules for the host program: double quotes.
-    std::wstring cmd = L"/bin/ln -s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\"";
-    Process ln;
-    if (!ln.Start(L"Z:\\bin\\ln", &cmd, nullptr)) return false;
+    if (!StartHostProgram(L"/bin/ln", L"-s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\""))
+        return false;
     // The host program runs on its own: its Wine process handle says nothing of when it ends.
     return WaitUntil([&] {
         DWORD attrs = GetFileAttributesW(linkPath.c_str());
@@ -148,9 +164,8 @@ static std::wstring Verbatim(const std::wstring& path) {
 bool MakeHostLink(const std::wstring& target, const std::wstring& linkPath) {
     std::string from = HostPath(target), to = HostPath(linkPath);
     if (from.empty() || to.empty()) return false;
-    std::wstring cmd = L"/bin/ln -s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\"";
-    Process ln;
-    if (!ln.Start(L"Z:\\bin\\ln", &cmd, nullptr)) return false;
+    if (!StartHostProgram(L"/bin/ln", L"-s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\""))
+        return false;
     return WaitUntil([&] {
         return GetFileAttributesW(Verbatim(linkPath).c_str()) != INVALID_FILE_ATTRIBUTES;
     }, 10000);
@@ -159,9 +174,7 @@ bool MakeHostLink(const std::wstring& target, const std::wstring& linkPath) {
 bool RemoveOnHost(const std::wstring& path) {
     std::string host = HostPath(path);
     if (host.empty()) return false;
-    std::wstring cmd = L"/bin/rm -rf \"" + Wide(host) + L"\"";
-    Process rm;
-    if (!rm.Start(L"Z:\\bin\\rm", &cmd, nullptr)) return false;
+    if (!StartHostProgram(L"/bin/rm", L"-rf \"" + Wide(host) + L"\"")) return false;
     // A dangling link has no attributes either: ask the host side through its folder listing.
     return WaitUntil([&] {
         const std::wstring v = Verbatim(path);

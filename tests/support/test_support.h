@@ -31,6 +31,9 @@ bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath);
 bool MakeHostLink(const std::wstring& target, const std::wstring& linkPath);
 // Removes path on the host with rm -rf (a link itself, never what it points at); true when gone.
 bool RemoveOnHost(const std::wstring& path);
+// Starts a program of the host (unixPath such as "/bin/ln") with args, without waiting for it;
+// false when Wine cannot start it. Its end is seen only in what it changes.
+bool StartHostProgram(const std::wstring& unixPath, const std::wstring& args);
 // Every file and folder below root (relative paths, '\' separated), sorted; for comparing trees.
 std::vector<std::wstring> ListTree(const std::wstring& root);
 

@@ -78,6 +78,31 @@ TEST_F(TextsTest, FoundByNumberWhateverTheLanguage) {
     }
 }
 
+// The table stands under 2052 and under other languages with other texts: the 2052 entries win
+// whatever the thread's language; a number only another language has is still found by number.
+TEST_F(TextsTest, ChinesePrcEntriesWinOverOtherLanguages) {
+    HMODULE fixture = LoadLibraryExW((qt::ExeDir() + L"texts_fixture.exe").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(fixture);
+    HINSTANCE saved = g_hInstance;
+    g_hInstance = fixture;
+    const LANGID langs[] = {lang_,
+                            MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                            MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN),
+                            MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                            MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)};
+    for (LANGID lang : langs) {
+        SetThreadUILanguage(lang);
+        SetThreadLocale(MAKELCID(lang, SORT_DEFAULT));
+        EXPECT_EQ("zh-CN 204", qt::Narrow(LoadText(204))) << "language " << lang;
+        EXPECT_EQ("zh-CN 213", qt::Narrow(LoadText(213))) << "language " << lang;
+        EXPECT_EQ("en-US 300", qt::Narrow(LoadText(300))) << "language " << lang;
+        EXPECT_EQ("", qt::Narrow(LoadText(205))) << "language " << lang;
+    }
+    g_hInstance = saved;
+    FreeLibrary(fixture);
+}
+
 TEST_F(TextsTest, MissingTableGivesEmptyText) {
     HINSTANCE saved = g_hInstance;
     g_hInstance = GetModuleHandleW(L"kernel32.dll");   // no string block of ours there

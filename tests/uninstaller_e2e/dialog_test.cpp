@@ -11,6 +11,7 @@
 
 #include "e2e_support.h"
 #include "removal_plan.h"
+#include "removal_worker.h"
 #include "resource.h"
 #include "shared_state.h"
 #include "uninstall_dlg.h"
@@ -217,6 +218,107 @@ TEST(UninstallDialog, OneRemovalPerRunAndTheEndWaitsForTheWorker) {
     ASSERT_TRUE(qt::AnswerMessageBox(*result, IDOK));
     EXPECT_TRUE(run.WaitDone());
     EXPECT_FALSE(qt::FindMessageBox(GetCurrentProcessId()));
+}
+
+// A press that arrives while the question is open is dispatched by the box's own loop: it asks
+// nothing and starts nothing. One question, one removal, one result box.
+TEST(UninstallDialog, APressWhileTheQuestionIsOpenStartsNothing) {
+    qt::TestDrive drive;
+    std::wstring root = InstallRoot(drive);
+    ASSERT_TRUE(qt::MakeDirs(root + L"\\a"));
+    ASSERT_TRUE(qt::WriteFileBytes(root + L"\\a\\b.txt", "x"));
+    ut::EndLeftoverProcesses();
+
+    DialogRun run(root.c_str());
+    HWND dlg = run.Hwnd();
+    ASSERT_TRUE(dlg);
+    qt::Click(dlg, IDOK);
+    auto question = qt::WaitMessageBox(GetCurrentProcessId());
+    ASSERT_TRUE(question);
+    ASSERT_EQ(L"Question", question->caption);
+    qt::Click(dlg, IDOK);
+    PostKey(dlg, VK_RETURN);
+    SendMessageW(dlg, WM_NULL, 0, 0);   // the box's loop has dispatched both presses
+    Sleep(300);
+    EXPECT_FALSE(qt::FindMessageBox(GetCurrentProcessId(), {question->hwnd})) << "a second question";
+    ASSERT_TRUE(qt::AnswerMessageBox(*question, IDYES));
+
+    auto result = qt::WaitMessageBox(GetCurrentProcessId(), 30000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(L"Notice", result->caption);
+    EXPECT_EQ(L"Uninstall success!", result->text);
+    ASSERT_TRUE(qt::AnswerMessageBox(*result, IDOK));
+    Sleep(500);
+    EXPECT_FALSE(qt::FindMessageBox(GetCurrentProcessId())) << "a second removal";
+    EXPECT_FALSE(qt::FileExists(root));
+    PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(run.WaitDone());
+}
+
+// Holds the worker before its first line until the test lets it go.
+HANDLE g_workerHeld = nullptr;
+HANDLE g_workerGo = nullptr;
+unsigned __stdcall HeldWorker(void* arg) {
+    SetEvent(g_workerHeld);
+    WaitForSingleObject(g_workerGo, INFINITE);
+    return UninstallThreadProc(arg);
+}
+
+// Once Yes is answered, Uninstall is disabled and Exit, Escape and close are refused before the
+// worker has run a line of its own. The worker is held through the thread-start seam: the
+// thread is the real one, started by the real handler, it only waits before the worker's code.
+TEST(UninstallDialog, GuardsStandBeforeTheWorkersFirstLine) {
+    qt::TestDrive drive;
+    std::wstring root = InstallRoot(drive);
+    ASSERT_TRUE(qt::MakeDirs(root));
+    ASSERT_TRUE(qt::WriteFileBytes(root + L"\\f.txt", "x"));
+    ut::EndLeftoverProcesses();
+    ut::OwnedHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ut::OwnedHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_workerHeld = held.h;
+    g_workerGo = go.h;
+    g_workerEntry = HeldWorker;
+    struct LetGo {
+        HANDLE go;
+        ~LetGo() {
+            SetEvent(go);   // also when an assertion leaves early: the dialog's end waits for it
+            g_workerEntry = UninstallThreadProc;
+        }
+    };
+
+    {
+        LetGo letGo{go.h};
+        DialogRun run(root.c_str());
+        HWND dlg = run.Hwnd();
+        ASSERT_TRUE(dlg);
+        qt::Click(dlg, IDOK);
+        auto question = qt::WaitMessageBox(GetCurrentProcessId());
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(qt::AnswerMessageBox(*question, IDYES));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.h, 10000));
+        SendMessageW(dlg, WM_NULL, 0, 0);   // OnUninstallClicked has returned
+
+        EXPECT_FALSE(qt::ItemEnabled(dlg, IDOK));
+        EXPECT_NE(0, g_bRemoving.load());
+        qt::Click(dlg, IDCANCEL);
+        PostKey(dlg, VK_ESCAPE);
+        PostMessageW(dlg, WM_CLOSE, 0, 0);
+        PostMessageW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+        Sleep(300);
+        SendMessageW(dlg, WM_NULL, 0, 0);
+        EXPECT_FALSE(run.DialogEnded());
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        EXPECT_TRUE(qt::FileExists(root + L"\\f.txt")) << "the worker ran while held";
+
+        SetEvent(go.h);
+        auto result = qt::WaitMessageBox(GetCurrentProcessId(), 30000);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(L"Uninstall success!", result->text);
+        ASSERT_TRUE(qt::AnswerMessageBox(*result, IDOK));
+        EXPECT_TRUE(qt::WaitUntil([&] { return qt::ItemEnabled(dlg, IDCANCEL); }));
+        qt::Click(dlg, IDCANCEL);
+        EXPECT_TRUE(run.WaitDone());
+    }
 }
 
 // ---- the resources of the built program ----------------------------------------------------

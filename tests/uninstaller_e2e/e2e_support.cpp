@@ -60,6 +60,29 @@ std::wstring ProcessCommandLine(DWORD pid) {
     return result;
 }
 
+std::wstring HandleTypeIn(HANDLE process, INT_PTR value) {
+    HANDLE dup = nullptr;
+    if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &dup, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS))
+        return L"";
+    OwnedHandle owned(dup);
+    alignas(8) unsigned char info[1024] = {};
+    if (NtQueryObject(dup, ObjectTypeInformation, info, sizeof info, nullptr) != 0) return L"?";
+    const auto* type = reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(info);
+    return std::wstring(type->TypeName.Buffer, type->TypeName.Length / sizeof(wchar_t));
+}
+
+DWORD ProcessIdIn(HANDLE process, INT_PTR value) {
+    if (HandleTypeIn(process, value) != L"Process") return 0;
+    // The handle may carry SYNCHRONIZE alone; our duplicate asks for what reading the id needs.
+    HANDLE dup = nullptr;
+    if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &dup,
+                         PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
+        return 0;
+    OwnedHandle owned(dup);
+    return GetProcessId(dup);
+}
+
 bool StartInheriting(const std::wstring& image, const std::wstring& cmdLine,
                      const std::wstring& workDir, PROCESS_INFORMATION* pi) {
     std::vector<wchar_t> buf(cmdLine.begin(), cmdLine.end());

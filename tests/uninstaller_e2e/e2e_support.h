@@ -19,6 +19,12 @@ std::wstring Tool(const wchar_t* name);
 // The command line another process was started with, read from its parameters block.
 std::wstring ProcessCommandLine(DWORD pid);
 
+// What value names in another process's handle table (process opened with PROCESS_DUP_HANDLE):
+// the object's type ("Process", "Event", "File"...), empty when it names nothing; and, when it
+// names a process, that process's id (0 otherwise).
+std::wstring HandleTypeIn(HANDLE process, INT_PTR value);
+DWORD ProcessIdIn(HANDLE process, INT_PTR value);
+
 // Starts image with cmdLine, letting the child inherit the inheritable handles (for the handle on
 // the first instance that the relocated copy waits on).
 bool StartInheriting(const std::wstring& image, const std::wstring& cmdLine,

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -364,6 +366,123 @@ TEST_F(UninstallerEndToEnd, PseudoHandleValuesDoNotHang) {
         EXPECT_EQ(0u, p.ExitCode());
     }
     EXPECT_EQ(before, qt::ListTree(drive_.Root()));
+}
+
+// The first instance hands its own process to the copy by inheritance. The copy closes that handle
+// once its wait is over and the first instance ends at once, so the test starts the first instance
+// as its debugger: the copy is then held at its creation, before its first instruction, and looked
+// into there. Then every process goes on its own.
+TEST_F(UninstallerEndToEnd, TheCopysHandleElementNamesTheFirstInstanceInTheCopy) {
+    LayOutDrive();
+    std::wstring cmd = L"\"" + program_ + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(program_.c_str(), cmd.data(), nullptr, nullptr, FALSE, DEBUG_PROCESS,
+                               nullptr, root_.c_str(), &si, &pi));
+    DebugSetProcessKillOnExit(FALSE);
+    OwnedHandle firstProcess(pi.hProcess), firstThread(pi.hThread);
+
+    std::vector<DWORD> debuggees;
+    std::vector<std::wstring> args;
+    DWORD named = 0;
+    bool copyMade = false, firstEnded = false;
+    DEBUG_EVENT ev;
+    while (!copyMade && !firstEnded && WaitForDebugEvent(&ev, 15000)) {
+        DWORD status = DBG_CONTINUE;
+        switch (ev.dwDebugEventCode) {
+        case CREATE_PROCESS_DEBUG_EVENT: {
+            const CREATE_PROCESS_DEBUG_INFO& info = ev.u.CreateProcessInfo;
+            if (info.hFile) CloseHandle(info.hFile);
+            debuggees.push_back(ev.dwProcessId);
+            wchar_t image[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            QueryFullProcessImageNameW(info.hProcess, 0, image, &size);
+            if (lstrcmpiW(image, ut::RelocatedCopyPath().c_str()) != 0) break;
+            copyMade = true;
+            args = Split(ut::ProcessCommandLine(ev.dwProcessId));
+            if (args.size() == 4) named = ut::ProcessIdIn(info.hProcess, _wtoi64(args[2].c_str()));
+            break;
+        }
+        case LOAD_DLL_DEBUG_EVENT:
+            if (ev.u.LoadDll.hFile) CloseHandle(ev.u.LoadDll.hFile);
+            break;
+        case EXCEPTION_DEBUG_EVENT:
+            if (ev.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+                status = DBG_EXCEPTION_NOT_HANDLED;
+            break;
+        case EXIT_PROCESS_DEBUG_EVENT:
+            firstEnded = ev.dwProcessId == pi.dwProcessId;
+            break;
+        }
+        ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, status);
+    }
+    for (DWORD pid : debuggees) DebugActiveProcessStop(pid);
+
+    ASSERT_TRUE(copyMade) << "the first instance started no copy";
+    ASSERT_EQ(4u, args.size());
+    EXPECT_EQ(pi.dwProcessId, named)
+        << "element 2 (" << qt::Narrow(args[2]) << ") names no handle on the first instance in the copy";
+    OpenRelocatedCopy();
+    HWND dlg = WaitDialog();
+    ASSERT_TRUE(dlg);
+    ExitAndExpectZero(dlg);
+}
+
+// Element 2 is waited on only when it names a process. A value that names nothing, or one of the
+// copy's own handles of another kind (a file, a key, an event, a thread...), is neither waited on
+// nor closed: the copy goes on to its dialog with that handle still open.
+TEST_F(UninstallerEndToEnd, HandleValuesNamingNoProcessEndInTheDialog) {
+    LayOutDrive();
+    auto start = [&](INT_PTR value, qt::Process* p) {
+        std::wstring cmd = L"Uninstall.exe /tmp " + std::to_wstring(value) + L" " + root_;
+        return p->Start(program_, &cmd);
+    };
+    // The copy's own handles as its dialog shows, from a run with nothing to wait on.
+    std::map<INT_PTR, std::wstring> table;
+    {
+        qt::Process p;
+        ASSERT_TRUE(start(0, &p));
+        HWND dlg = qt::WaitTopWindow(p.Pid(), kCaption);
+        ASSERT_TRUE(dlg);
+        OwnedHandle copy(OpenProcess(PROCESS_DUP_HANDLE, FALSE, p.Pid()));
+        ASSERT_TRUE(copy.h);
+        for (INT_PTR v = 4; v < 0x400; v += 4) {
+            std::wstring type = ut::HandleTypeIn(copy.h, v);
+            if (!type.empty()) table[v] = type;
+        }
+        qt::Click(dlg, IDCANCEL);
+        ASSERT_TRUE(p.Wait(10000));
+    }
+    // The first value of every kind but a process, and values that name nothing.
+    std::vector<INT_PTR> values;
+    std::set<std::wstring> kinds;
+    for (const auto& [value, type] : table)
+        if (type != L"Process" && kinds.insert(type).second) values.push_back(value);
+    EXPECT_GE(values.size(), 3u) << "the copy holds files, keys and events of its own";
+    for (INT_PTR v : {INT_PTR(1), INT_PTR(6), INT_PTR(0x3FC), INT_PTR(0x10000), INT_PTR(INT_MAX)})
+        if (!table.count(v)) values.push_back(v);
+
+    for (INT_PTR value : values) {
+        const std::wstring kind = table.count(value) ? table[value] : L"nothing";
+        SCOPED_TRACE(std::to_string(value) + " naming " + qt::Narrow(kind));
+        qt::Process p;
+        ASSERT_TRUE(start(value, &p));
+        HWND dlg = qt::WaitTopWindow(p.Pid(), kCaption);
+        EXPECT_TRUE(dlg) << "the copy sits without a window";
+        if (dlg) {
+            OwnedHandle copy(OpenProcess(PROCESS_DUP_HANDLE, FALSE, p.Pid()));
+            if (table.count(value)) {
+                EXPECT_EQ(qt::Narrow(kind), qt::Narrow(ut::HandleTypeIn(copy.h, value)))
+                    << "the copy closed a handle of its own";
+            }
+            qt::Click(dlg, IDCANCEL);
+        }
+        bool ended = p.Wait(10000);
+        EXPECT_TRUE(ended);
+        if (!ended) p.Kill();
+        EXPECT_EQ(0u, p.ExitCode());
+    }
 }
 
 }  // namespace

@@ -116,6 +116,40 @@ TEST(ParseRelocatedCommandLine, NeedsFourElementsAndTheTemplateRoot) {
     }
 }
 
+// Element 2 is waited on only when it names another process, whatever access the handle has.
+TEST(NamesProcess, OnlyAHandleOnAnotherProcess) {
+    qt::Process other;
+    ASSERT_TRUE(other.Start(ut::Tool(L"mutex_holder.exe")));
+    ut::OwnedHandle sync(OpenProcess(SYNCHRONIZE, TRUE, other.Pid()));
+    ut::OwnedHandle full(OpenProcess(PROCESS_ALL_ACCESS, FALSE, other.Pid()));
+    ut::OwnedHandle self(OpenProcess(SYNCHRONIZE, FALSE, GetCurrentProcessId()));
+    ut::OwnedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ut::OwnedHandle thread(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
+    ut::OwnedHandle file(CreateFileW(ut::UninstallExe().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(sync.h && full.h && self.h && event.h && thread.h);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file.h);
+    struct Case { const char* what; HANDLE value; bool names; };
+    const Case cases[] = {
+        {"another process, SYNCHRONIZE only", sync.h, true},
+        {"another process, full access", full.h, true},
+        {"this process", self.h, false},
+        {"this process (pseudo)", GetCurrentProcess(), false},
+        {"this thread (pseudo)", GetCurrentThread(), false},
+        {"an event", event.h, false},
+        {"a thread", thread.h, false},
+        {"a file", file.h, false},
+        {"null", nullptr, false},
+        {"nothing", reinterpret_cast<HANDLE>(INT_PTR(0x10000)), false},
+        {"INT_MAX", reinterpret_cast<HANDLE>(INT_PTR(INT_MAX)), false},
+        {"INT_MIN", reinterpret_cast<HANDLE>(INT_PTR(INT_MIN)), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.names, NamesProcess(c.value)) << c.what;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(event.h, &flags)) << "looking closes nothing";
+    other.Kill();
+}
+
 // The guard probes the mutexes with READ_CONTROL; the test holds them itself.
 TEST(IsProductRunning, EitherMutexCounts) {
     EXPECT_FALSE(IsProductRunning());
