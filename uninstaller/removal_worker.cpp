@@ -9,6 +9,7 @@
 #include <string>
 
 #include "access_takeover.h"
+#include "progress_view.h"
 #include "removal_plan.h"
 #include "resource.h"
 #include "shared_state.h"
@@ -40,38 +41,6 @@ void RemoveFile(const std::wstring& path) {
     if (stays && saved.Changed()) saved.Restore(p);
 }
 
-// Every file is still shown, but a window call into the dialog's thread costs far more than the
-// deletion itself: the bar is moved only when its position changes (an unchanged position draws
-// nothing), and the path at most once a frame unless the bar moved, the last one always.
-class ProgressView {
-public:
-    ProgressView(CUninstallDlg* dlg, int total)
-        : progress_(dlg->m_hProgress), status_(GetDlgItem(dlg->m_hWnd, IDC_STATUS)),
-          total_(total) {}
-
-    void Show(int counter, const std::wstring& path) {
-        const int position = MulDiv(counter, 100, total_);
-        const ULONGLONG now = GetTickCount64();
-        const bool moved = position != position_;
-        if (moved) {
-            SendMessageW(progress_, PBM_SETPOS, position, 0);
-            position_ = position;
-        }
-        if (moved || counter == total_ || now - shownAt_ >= kFrameMs) {
-            SetWindowTextW(status_, path.c_str());
-            shownAt_ = now;
-        }
-    }
-
-private:
-    static constexpr ULONGLONG kFrameMs = 16;
-    HWND progress_;
-    HWND status_;
-    int total_;
-    int position_ = -1;
-    ULONGLONG shownAt_ = 0;
-};
-
 void RemoveFiles(CUninstallDlg* dlg) {
     const int total = static_cast<int>(g_fileList.size());
     ProgressView view(dlg, total);
@@ -80,10 +49,11 @@ void RemoveFiles(CUninstallDlg* dlg) {
         DWORD attrs = GetFileAttributesW(path.c_str());
         if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        view.Show(counter, path);
+        view.Publish(counter, path);
         RemoveFile(path);
         counter++;
     }
+    view.Finish();
 }
 
 void DeleteTree(std::wstring& work) {
