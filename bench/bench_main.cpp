@@ -30,36 +30,55 @@ void Row(const char* what, double value, const char* baseName, double base) {
     std::fflush(stdout);
 }
 
+// A bare loop over a fresh tree: collected first, then only the loop is timed.
+double TimeLoop(const std::wstring& root, int files, int (*loop)(const std::vector<std::wstring>&),
+                bool& whole) {
+    std::vector<std::wstring> list;
+    bench::PlainCollect(root, list);
+    Stopwatch watch;
+    whole &= loop(list) == files;
+    const double seconds = watch.Seconds();
+    bench::RemoveEmptyFolders(root);
+    whole &= !qt::FileExists(root);
+    return seconds;
+}
+
 void BenchFilePass(int files) {
     std::printf("\nUninstall file pass, %d files\n", files);
-    std::wstring root = DrivePath(L"NimbrelQuarn");
-    std::wstring plainRoot = DrivePath(L"plain");
-    std::wstring shellRoot = DrivePath(L"shell");
-    // Interleaved rounds on fresh trees, best of each: the host's file system is noisy.
-    const int rounds = files >= 50000 ? 2 : 3;
+    const std::wstring root = DrivePath(L"NimbrelQuarn");
+    const std::wstring plainRoot = DrivePath(L"plain");
+    const std::wstring attrsRoot = DrivePath(L"attrs");
+    const std::wstring shellRoot = DrivePath(L"shell");
+    // Interleaved rounds on fresh trees, best of each, every other round in the reverse order:
+    // the host's file system and the shared machine are noisy.
+    const int rounds = files >= 50000 ? 2 : files >= 10000 ? 3 : 5;
     struct {
         double collect, filePass, total;
     } best{1e9, 1e9, 1e9};
-    double loopSeconds = 1e9;
+    double loopSeconds = 1e9, attrsSeconds = 1e9;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
-        if (!bench::MakeTree(root, files) || !bench::MakeTree(plainRoot, files)) {
+        if (!bench::MakeTree(root, files) || !bench::MakeTree(plainRoot, files) ||
+            !bench::MakeTree(attrsRoot, files)) {
             std::printf("  cannot lay out the trees\n");
             return;
         }
-        const bench::WorkerRun w = bench::RunWorkerOnLiveDialog(root);
-        if (!w.shown) std::printf("  warning: the dialog did not show\n");
-        if (!w.success) std::printf("  warning: the worker did not report success\n");
-        if (w.filePass < best.filePass) best.filePass = w.filePass, best.collect = w.collect;
-        best.total = std::min(best.total, w.total);
-
-        std::vector<std::wstring> list;
-        bench::PlainCollect(plainRoot, list);
-        Stopwatch loop;
-        whole &= bench::PlainDeleteLoop(list) == files;
-        loopSeconds = std::min(loopSeconds, loop.Seconds());
-        bench::RemoveEmptyFolders(plainRoot);
-        whole &= !qt::FileExists(root) && !qt::FileExists(plainRoot);
+        auto worker = [&] {
+            const bench::WorkerRun w = bench::RunWorkerOnLiveDialog(root);
+            if (!w.shown) std::printf("  warning: the dialog did not show\n");
+            if (!w.success) std::printf("  warning: the worker did not report success\n");
+            if (w.filePass < best.filePass) best.filePass = w.filePass, best.collect = w.collect;
+            best.total = std::min(best.total, w.total);
+            whole &= !qt::FileExists(root);
+        };
+        auto loops = [&] {
+            loopSeconds = std::min(loopSeconds, TimeLoop(plainRoot, files, bench::PlainDeleteLoop,
+                                                         whole));
+            attrsSeconds = std::min(attrsSeconds, TimeLoop(attrsRoot, files,
+                                                           bench::AttributesDeleteLoop, whole));
+        };
+        if (round % 2 == 0) worker(), loops();
+        else loops(), worker();
     }
 
     if (!bench::MakeTree(shellRoot, files)) return;
@@ -75,6 +94,9 @@ void BenchFilePass(int files) {
     std::printf("  best of %d; worker collection %.3f s, per file %.1f us (loop %.1f us); the "
                 "run includes 0.3 s of fixed pauses\n",
                 rounds, best.collect, best.filePass * 1e6 / files, loopSeconds * 1e6 / files);
+    std::printf("  for information: a GetFileAttributesW + DeleteFileW loop %.3f s (%.1f us per "
+                "file), worker / that loop %.2f\n",
+                attrsSeconds, attrsSeconds * 1e6 / files, best.filePass / attrsSeconds);
 }
 
 size_t ListBytes(const PathList& list) {

@@ -5,9 +5,11 @@
 #include <process.h>
 #include <psapi.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "bench_tree.h"
+#include "progress_view.h"
 #include "removal_plan.h"
 #include "removal_worker.h"
 #include "resource.h"
@@ -18,30 +20,36 @@ namespace bench {
 
 namespace {
 
-// What the status line shows, timestamped on the dialog's thread: the first path starts the file
-// pass, the last one drawn ends it, and the success text is the report.
+// The worker as the dialog's thread sees it: the worker's first request to draw its progress
+// starts the file pass, the return from its last one (which draws the last file) ends it, and the
+// success text in the status line is the report.
 struct Timeline {
     std::wstring successText;
-    LARGE_INTEGER firstPath{}, lastPath{}, report{};
+    LARGE_INTEGER passStart{}, passEnd{}, report{};
     PROCESS_MEMORY_COUNTERS memoryAtReport{};
     HANDLE reported = nullptr;
 };
 Timeline* g_timeline = nullptr;
 WNDPROC g_statusProc = nullptr;
+WNDPROC g_dialogProc = nullptr;
+
+LRESULT CALLBACK DialogSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != kProgressViewMessage || !g_timeline)
+        return CallWindowProcW(g_dialogProc, hwnd, msg, wp, lp);
+    if (!g_timeline->passStart.QuadPart) g_timeline->passStart = Stopwatch::Now();
+    const LRESULT result = CallWindowProcW(g_dialogProc, hwnd, msg, wp, lp);
+    g_timeline->passEnd = Stopwatch::Now();
+    return result;
+}
 
 LRESULT CALLBACK StatusSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETTEXT && g_timeline) {
+    if (msg == WM_SETTEXT && g_timeline &&
+        g_timeline->successText == reinterpret_cast<const wchar_t*>(lp)) {
         Timeline& t = *g_timeline;
-        const LARGE_INTEGER now = Stopwatch::Now();
-        if (t.successText == reinterpret_cast<const wchar_t*>(lp)) {
-            t.report = now;
-            t.memoryAtReport.cb = sizeof t.memoryAtReport;
-            GetProcessMemoryInfo(GetCurrentProcess(), &t.memoryAtReport, sizeof t.memoryAtReport);
-            SetEvent(t.reported);
-        } else {
-            t.lastPath = now;
-            if (!t.firstPath.QuadPart) t.firstPath = now;
-        }
+        t.report = Stopwatch::Now();
+        t.memoryAtReport.cb = sizeof t.memoryAtReport;
+        GetProcessMemoryInfo(GetCurrentProcess(), &t.memoryAtReport, sizeof t.memoryAtReport);
+        SetEvent(t.reported);
     }
     return CallWindowProcW(g_statusProc, hwnd, msg, wp, lp);
 }
@@ -102,6 +110,8 @@ WorkerRun RunWorkerOnLiveDialog(const std::wstring& installRoot) {
     HWND status = GetDlgItem(hwnd, IDC_STATUS);
     g_statusProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StatusSpy)));
+    g_dialogProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DialogSpy)));
 
     PROCESS_MEMORY_COUNTERS before = {};
     before.cb = sizeof before;
@@ -111,18 +121,25 @@ WorkerRun RunWorkerOnLiveDialog(const std::wstring& installRoot) {
         _beginthreadex(nullptr, 0, UninstallThreadProc, dlg.get(), 0, nullptr))};
     if (worker.h) {
         // The result box is answered only once the worker has reported: a responder's polling
-        // would load the machine during the timed part.
+        // would load the machine during the timed part. A warning box (no success text) is
+        // looked for once a second.
         HANDLE ends[] = {reported.h, worker.h};
-        WaitForMultipleObjects(2, ends, FALSE, 600000);
+        while (WaitForMultipleObjects(2, ends, FALSE, 1000) == WAIT_TIMEOUT &&
+               !qt::FindMessageBox(GetCurrentProcessId())) {
+        }
         const LARGE_INTEGER end = Stopwatch::Now();
         qt::MessageBoxResponder responder(IDOK);
         WaitForSingleObject(worker.h, INFINITE);
-        run.success = !responder.Seen().empty() && responder.Seen()[0].text == timeline.successText;
+        // The worker writes the success text only when it reports success.
+        run.success = timeline.report.QuadPart != 0;
+        for (const auto& box : responder.Seen())
+            if (box.text != timeline.successText)
+                std::printf("  the worker showed \"%ls\"\n", box.text.c_str());
         run.total = Seconds(start, timeline.report.QuadPart ? timeline.report : end);
     }
-    if (timeline.firstPath.QuadPart) {
-        run.collect = Seconds(start, timeline.firstPath);
-        run.filePass = Seconds(timeline.firstPath, timeline.lastPath);
+    if (timeline.passStart.QuadPart) {
+        run.collect = Seconds(start, timeline.passStart);
+        run.filePass = Seconds(timeline.passStart, timeline.passEnd);
     }
     run.workingSetBefore = before.WorkingSetSize;
     run.peakWorkingSetBefore = before.PeakWorkingSetSize;
