@@ -1,5 +1,6 @@
 // Benchmarks: each figure is printed with the baseline measured in the same run and the ratio.
-//   bench_quarn.exe <drive letter> [filepass|collection|restore]   (scripts/bench maps the drive)
+//   bench_quarn.exe <drive letter> [filepass [files]|collection|restore]   (scripts/bench maps the
+//   drive)
 // The uninstall dialog is shown: run it on an X display, where Wine paints through its x11 driver.
 #include <windows.h>
 #include <commctrl.h>
@@ -54,7 +55,8 @@ void BenchFilePass(int files) {
     const int rounds = files >= 50000 ? 2 : files >= 10000 ? 3 : 5;
     struct {
         double collect, filePass, total;
-    } best{1e9, 1e9, 1e9};
+        int paths;
+    } best{1e9, 1e9, 1e9, 0};
     double loopSeconds = 1e9, attrsSeconds = 1e9;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
@@ -67,7 +69,8 @@ void BenchFilePass(int files) {
             const bench::WorkerRun w = bench::RunWorkerOnLiveDialog(root);
             if (!w.shown) std::printf("  warning: the dialog did not show\n");
             if (!w.success) std::printf("  warning: the worker did not report success\n");
-            if (w.filePass < best.filePass) best.filePass = w.filePass, best.collect = w.collect;
+            if (w.filePass < best.filePass)
+                best.filePass = w.filePass, best.collect = w.collect, best.paths = w.pathsDrawn;
             best.total = std::min(best.total, w.total);
             whole &= !qt::FileExists(root);
         };
@@ -91,9 +94,10 @@ void BenchFilePass(int files) {
     Row("worker file pass (dialog shown)", best.filePass, "plain DeleteFileW loop", loopSeconds);
     Row("worker, start to report (incl. collection)", best.total, "one shell tree delete",
         shellSeconds);
-    std::printf("  best of %d; worker collection %.3f s, per file %.1f us (loop %.1f us); the "
-                "run includes 0.3 s of fixed pauses\n",
-                rounds, best.collect, best.filePass * 1e6 / files, loopSeconds * 1e6 / files);
+    std::printf("  best of %d; worker collection %.3f s, per file %.1f us (loop %.1f us), %d paths "
+                "drawn; the run includes 0.3 s of fixed pauses\n",
+                rounds, best.collect, best.filePass * 1e6 / files, loopSeconds * 1e6 / files,
+                best.paths);
     std::printf("  for information: a GetFileAttributesW + DeleteFileW loop %.3f s (%.1f us per "
                 "file), worker / that loop %.2f\n",
                 attrsSeconds, attrsSeconds * 1e6 / files, best.filePass / attrsSeconds);
@@ -203,8 +207,13 @@ int wmain(int argc, wchar_t** argv) {
                 g_drive);
     std::printf("The uninstall dialog is shown and painted on %ls\n",
                 bench::DisplayDescription().c_str());
-    if (only.empty() || only == L"filepass")
-        for (int files : {1000, 10000, 50000}) BenchFilePass(files);
+    if (only.empty() || only == L"filepass") {
+        // "filepass N" runs one size.
+        const int one = argc > 3 ? _wtoi(argv[3]) : 0;
+        if (one > 0) BenchFilePass(one);
+        else
+            for (int files : {1000, 10000, 50000}) BenchFilePass(files);
+    }
     if (only.empty() || only == L"collection") {
         BenchCollection(50000);
         SpawnMemoryRun();

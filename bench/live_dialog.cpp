@@ -26,6 +26,7 @@ namespace {
 struct Timeline {
     std::wstring successText;
     LARGE_INTEGER passStart{}, passEnd{}, report{};
+    int pathsDrawn = 0;
     PROCESS_MEMORY_COUNTERS memoryAtReport{};
     HANDLE reported = nullptr;
 };
@@ -44,7 +45,9 @@ LRESULT CALLBACK DialogSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK StatusSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_SETTEXT && g_timeline &&
-        g_timeline->successText == reinterpret_cast<const wchar_t*>(lp)) {
+        g_timeline->successText != reinterpret_cast<const wchar_t*>(lp))
+        g_timeline->pathsDrawn++;
+    else if (msg == WM_SETTEXT && g_timeline) {
         Timeline& t = *g_timeline;
         t.report = Stopwatch::Now();
         t.memoryAtReport.cb = sizeof t.memoryAtReport;
@@ -132,8 +135,8 @@ WorkerRun RunWorkerOnLiveDialog(const std::wstring& installRoot) {
         WaitForSingleObject(worker.h, INFINITE);
         // The worker writes the success text only when it reports success.
         run.success = timeline.report.QuadPart != 0;
-        for (const auto& box : responder.Seen())
-            if (box.text != timeline.successText)
+        if (!run.success)
+            for (const auto& box : responder.Seen())
                 std::printf("  the worker showed \"%ls\"\n", box.text.c_str());
         run.total = Seconds(start, timeline.report.QuadPart ? timeline.report : end);
     }
@@ -141,6 +144,7 @@ WorkerRun RunWorkerOnLiveDialog(const std::wstring& installRoot) {
         run.collect = Seconds(start, timeline.passStart);
         run.filePass = Seconds(timeline.passStart, timeline.passEnd);
     }
+    run.pathsDrawn = timeline.pathsDrawn;
     run.workingSetBefore = before.WorkingSetSize;
     run.peakWorkingSetBefore = before.PeakWorkingSetSize;
     run.peakWorkingSet = timeline.memoryAtReport.PeakWorkingSetSize;

@@ -15,6 +15,7 @@ struct WorkerRun {
     double collect = 0;       // from the worker's start to its first file
     double filePass = 0;      // from its first file to the last path drawn
     double total = 0;         // from its start to its report (the result box then waits for a user)
+    int pathsDrawn = 0;       // paths the status line showed
     SIZE_T workingSetBefore = 0;       // the process just before the worker started
     SIZE_T peakWorkingSetBefore = 0;   // the process's peak up to then
     SIZE_T peakWorkingSet = 0;         // the process's peak when the worker reported
