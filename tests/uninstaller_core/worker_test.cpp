@@ -319,7 +319,7 @@ TEST_F(WorkerTest, TwoHundredFilesWatchedOneByOneStartAtOne) {
     std::vector<int> expected(100);
     for (int i = 0; i < 100; i++) expected[i] = i + 1;
     EXPECT_EQ(expected, Positions());
-    std::vector<std::wstring> paths = g_fileList;
+    std::vector<std::wstring> paths(g_fileList.begin(), g_fileList.end());
     paths.push_back(L"Uninstall success!");
     EXPECT_EQ(paths, StatusTexts()) << "every file's path, in the plan's order";
     ExpectFilePassShown();
