@@ -44,15 +44,16 @@ LRESULT CALLBACK DialogSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK StatusSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETTEXT && g_timeline &&
-        g_timeline->successText != reinterpret_cast<const wchar_t*>(lp))
-        g_timeline->pathsDrawn++;
-    else if (msg == WM_SETTEXT && g_timeline) {
+    if (msg == WM_SETTEXT && g_timeline) {
         Timeline& t = *g_timeline;
-        t.report = Stopwatch::Now();
-        t.memoryAtReport.cb = sizeof t.memoryAtReport;
-        GetProcessMemoryInfo(GetCurrentProcess(), &t.memoryAtReport, sizeof t.memoryAtReport);
-        SetEvent(t.reported);
+        if (t.successText != reinterpret_cast<const wchar_t*>(lp)) {
+            t.pathsDrawn++;
+        } else {
+            t.report = Stopwatch::Now();
+            t.memoryAtReport.cb = sizeof t.memoryAtReport;
+            GetProcessMemoryInfo(GetCurrentProcess(), &t.memoryAtReport, sizeof t.memoryAtReport);
+            SetEvent(t.reported);
+        }
     }
     return CallWindowProcW(g_statusProc, hwnd, msg, wp, lp);
 }
