@@ -1,22 +1,21 @@
 // Benchmarks: each figure is printed with the baseline measured in the same run and the ratio.
-//   bench_quarn.exe <drive letter> [filepass|collection|restore]   (scripts/bench maps the drive)
+//   bench_quarn.exe <drive letter> [filepass [files]|collection|restore]   (scripts/bench maps the
+//   drive)
+// The uninstall dialog is shown: run it on an X display, where Wine paints through its x11 driver.
 #include <windows.h>
 #include <commctrl.h>
-#include <process.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bench_tree.h"
 #include "bench_restore.h"
+#include "bench_tree.h"
+#include "live_dialog.h"
 #include "removal_plan.h"
-#include "removal_worker.h"
-#include "resource.h"
 #include "shared_state.h"
 #include "test_support.h"
-#include "uninstall_dlg.h"
 
 using bench::Stopwatch;
 
@@ -32,92 +31,57 @@ void Row(const char* what, double value, const char* baseName, double base) {
     std::fflush(stdout);
 }
 
-// Timestamps of what the worker shows: its first status text ends the collection, and the last
-// path it shows (always the last file's) ends the file pass. The success text comes after it.
-LARGE_INTEGER g_firstStatus, g_lastPath;
-WNDPROC g_statusProc;
-LRESULT CALLBACK StatusSpy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETTEXT && wcscmp(reinterpret_cast<const wchar_t*>(lp), L"Uninstall success!")) {
-        g_lastPath = Stopwatch::Now();
-        if (g_firstStatus.QuadPart == 0) g_firstStatus = g_lastPath;
-    }
-    return CallWindowProcW(g_statusProc, hwnd, msg, wp, lp);
-}
-
-struct WorkerTimes {
-    double collect = 0, filePass = 0, total = 0;
-};
-
-// The real worker against the real dialog, result box answered as a user would.
-WorkerTimes RunWorker(const std::wstring& installRoot) {
-    WorkerTimes t;
-    wcsncpy(g_szInstallDir, installRoot.c_str(), MAX_PATH - 1);
-    CUninstallDlg dlg(g_szInstallDir);
-    HWND hwnd = CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_UNINSTALL), nullptr,
-                                   UninstallDlgProc, reinterpret_cast<LPARAM>(&dlg));
-    if (!hwnd) {
-        std::printf("  cannot create the dialog (%lu)\n", GetLastError());
-        return t;
-    }
-    HWND status = GetDlgItem(hwnd, IDC_STATUS);
-    g_statusProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StatusSpy)));
-    g_firstStatus.QuadPart = 0;
-    g_lastPath.QuadPart = 0;
-    g_fileList.clear();
-    g_leftoverList.clear();
-    g_folderList.assign(1, installRoot);
-
-    qt::MessageBoxResponder responder(IDOK);
-    LARGE_INTEGER start = Stopwatch::Now();
-    HANDLE worker = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, UninstallThreadProc, &dlg, 0, nullptr));
-    // The dialog's thread only serves messages, as in the program: no polling beside the worker.
-    while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    LARGE_INTEGER end = Stopwatch::Now();
-    CloseHandle(worker);
-    DestroyWindow(hwnd);
-    if (g_firstStatus.QuadPart) {
-        t.collect = Stopwatch::SecondsBetween(start, g_firstStatus);
-        t.filePass = Stopwatch::SecondsBetween(g_firstStatus, g_lastPath);
-    }
-    t.total = Stopwatch::SecondsBetween(start, end);
-    if (responder.Seen().empty() || responder.Seen()[0].text != L"Uninstall success!")
-        std::printf("  warning: the worker did not report success\n");
-    return t;
+// A bare loop over a fresh tree: collected first, then only the loop is timed.
+double TimeLoop(const std::wstring& root, int files, int (*loop)(const std::vector<std::wstring>&),
+                bool& whole) {
+    std::vector<std::wstring> list;
+    bench::PlainCollect(root, list);
+    Stopwatch watch;
+    whole &= loop(list) == files;
+    const double seconds = watch.Seconds();
+    bench::RemoveEmptyFolders(root);
+    whole &= !qt::FileExists(root);
+    return seconds;
 }
 
 void BenchFilePass(int files) {
     std::printf("\nUninstall file pass, %d files\n", files);
-    std::wstring root = DrivePath(L"NimbrelQuarn");
-    std::wstring plainRoot = DrivePath(L"plain");
-    std::wstring shellRoot = DrivePath(L"shell");
-    // Interleaved rounds on fresh trees, best of each: the host's file system is noisy.
-    const int rounds = files >= 50000 ? 2 : 3;
-    WorkerTimes best{1e9, 1e9, 1e9};
-    double loopSeconds = 1e9;
+    const std::wstring root = DrivePath(L"NimbrelQuarn");
+    const std::wstring plainRoot = DrivePath(L"plain");
+    const std::wstring attrsRoot = DrivePath(L"attrs");
+    const std::wstring shellRoot = DrivePath(L"shell");
+    // Interleaved rounds on fresh trees, best of each, every other round in the reverse order:
+    // the host's file system and the shared machine are noisy.
+    const int rounds = files >= 50000 ? 2 : files >= 10000 ? 3 : 5;
+    struct {
+        double collect, filePass, total;
+        int paths;
+    } best{1e9, 1e9, 1e9, 0};
+    double loopSeconds = 1e9, attrsSeconds = 1e9;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
-        if (!bench::MakeTree(root, files) || !bench::MakeTree(plainRoot, files)) {
+        if (!bench::MakeTree(root, files) || !bench::MakeTree(plainRoot, files) ||
+            !bench::MakeTree(attrsRoot, files)) {
             std::printf("  cannot lay out the trees\n");
             return;
         }
-        WorkerTimes w = RunWorker(root);
-        if (w.filePass < best.filePass) best = w;
-
-        std::vector<std::wstring> list;
-        bench::PlainCollect(plainRoot, list);
-        Stopwatch loop;
-        whole &= bench::PlainDeleteLoop(list) == files;
-        loopSeconds = std::min(loopSeconds, loop.Seconds());
-        bench::RemoveEmptyFolders(plainRoot);
-        whole &= !qt::FileExists(root) && !qt::FileExists(plainRoot);
+        auto worker = [&] {
+            const bench::WorkerRun w = bench::RunWorkerOnLiveDialog(root);
+            if (!w.shown) std::printf("  warning: the dialog did not show\n");
+            if (!w.success) std::printf("  warning: the worker did not report success\n");
+            if (w.filePass < best.filePass)
+                best.filePass = w.filePass, best.collect = w.collect, best.paths = w.pathsDrawn;
+            best.total = std::min(best.total, w.total);
+            whole &= !qt::FileExists(root);
+        };
+        auto loops = [&] {
+            loopSeconds = std::min(loopSeconds, TimeLoop(plainRoot, files, bench::PlainDeleteLoop,
+                                                         whole));
+            attrsSeconds = std::min(attrsSeconds, TimeLoop(attrsRoot, files,
+                                                           bench::AttributesDeleteLoop, whole));
+        };
+        if (round % 2 == 0) worker(), loops();
+        else loops(), worker();
     }
 
     if (!bench::MakeTree(shellRoot, files)) return;
@@ -127,12 +91,16 @@ void BenchFilePass(int files) {
     whole &= !qt::FileExists(shellRoot);
 
     if (!whole) std::printf("  warning: a tree was not removed whole\n");
-    Row("worker file pass (live dialog)", best.filePass, "plain DeleteFileW loop", loopSeconds);
-    Row("worker, whole run (incl. collection, folders)", best.total, "one shell tree delete",
+    Row("worker file pass (dialog shown)", best.filePass, "plain DeleteFileW loop", loopSeconds);
+    Row("worker, start to report (incl. collection)", best.total, "one shell tree delete",
         shellSeconds);
-    std::printf("  best of %d; worker collection %.3f s, per file %.1f us (loop %.1f us); the "
-                "whole run includes 0.3 s of fixed pauses\n",
-                rounds, best.collect, best.filePass * 1e6 / files, loopSeconds * 1e6 / files);
+    std::printf("  best of %d; worker collection %.3f s, per file %.1f us (loop %.1f us), %d paths "
+                "drawn; the run includes 0.3 s of fixed pauses\n",
+                rounds, best.collect, best.filePass * 1e6 / files, loopSeconds * 1e6 / files,
+                best.paths);
+    std::printf("  for information: a GetFileAttributesW + DeleteFileW loop %.3f s (%.1f us per "
+                "file), worker / that loop %.2f\n",
+                attrsSeconds, attrsSeconds * 1e6 / files, best.filePass / attrsSeconds);
 }
 
 size_t ListBytes(const PathList& list) {
@@ -180,6 +148,48 @@ void BenchCollection(int files) {
     bench::ShellDeleteTree(root);
 }
 
+constexpr double kMB = 1024.0 * 1024.0;
+
+// One worker run with the dialog shown, alone in its process: an earlier figure's peak would hide
+// the run's own.
+void BenchWorkerMemory(int files) {
+    std::wstring root = DrivePath(L"memory");
+    if (!bench::MakeTree(root, files)) {
+        std::printf("  cannot lay out the tree\n");
+        return;
+    }
+    const bench::WorkerRun w = bench::RunWorkerOnLiveDialog(root);
+    if (!w.shown || !w.success) std::printf("  warning: the worker run did not complete\n");
+    if (w.peakWorkingSet > w.peakWorkingSetBefore)
+        std::printf("  worker run, %d files: peak working set %.1f MB, %.1f MB above the %.1f MB "
+                    "before it\n",
+                    files, w.peakWorkingSet / kMB,
+                    (double(w.peakWorkingSet) - double(w.workingSetBefore)) / kMB,
+                    w.workingSetBefore / kMB);
+    else
+        std::printf("  worker run, %d files: peak working set not above the process's earlier "
+                    "peak of %.1f MB (%.1f MB before the run)\n",
+                    files, w.peakWorkingSetBefore / kMB, w.workingSetBefore / kMB);
+    std::fflush(stdout);
+}
+
+void SpawnMemoryRun() {
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" " + g_drive + L" memory-run";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::fflush(stdout);
+    if (!CreateProcessW(exe, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("  cannot start the memory run (%lu)\n", GetLastError());
+        return;
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -187,13 +197,27 @@ int wmain(int argc, wchar_t** argv) {
     if (argc > 1) g_drive = argv[1][0];
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
-    std::printf("Benchmarks on drive %lc: (figures from one run; ratio = ours / baseline)\n",
-                g_drive);
     // An optional second argument picks one figure: filepass, collection or restore.
     std::wstring only = argc > 2 ? argv[2] : L"";
-    if (only.empty() || only == L"filepass")
-        for (int files : {1000, 10000, 50000}) BenchFilePass(files);
-    if (only.empty() || only == L"collection") BenchCollection(50000);
+    if (only == L"memory-run") {
+        BenchWorkerMemory(50000);
+        return 0;
+    }
+    std::printf("Benchmarks on drive %lc: (figures from one run; ratio = ours / baseline)\n",
+                g_drive);
+    std::printf("The uninstall dialog is shown and painted on %ls\n",
+                bench::DisplayDescription().c_str());
+    if (only.empty() || only == L"filepass") {
+        // "filepass N" runs one size.
+        const int one = argc > 3 ? _wtoi(argv[3]) : 0;
+        if (one > 0) BenchFilePass(one);
+        else
+            for (int files : {1000, 10000, 50000}) BenchFilePass(files);
+    }
+    if (only.empty() || only == L"collection") {
+        BenchCollection(50000);
+        SpawnMemoryRun();
+    }
     if (only.empty() || only == L"restore") bench::BenchRestore(DrivePath(L""), 256);
     return 0;
 }

@@ -51,6 +51,15 @@ int PlainDeleteLoop(const std::vector<std::wstring>& files) {
     return deleted;
 }
 
+int AttributesDeleteLoop(const std::vector<std::wstring>& files) {
+    int deleted = 0;
+    for (const auto& f : files) {
+        GetFileAttributesW(f.c_str());
+        deleted += DeleteFileW(f.c_str()) ? 1 : 0;
+    }
+    return deleted;
+}
+
 void RemoveEmptyFolders(const std::wstring& root) {
     WIN32_FIND_DATAW fd;
     HANDLE f = FindFirstFileW((root + L"\\*").c_str(), &fd);

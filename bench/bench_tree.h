@@ -15,6 +15,8 @@ bool MakeTree(const std::wstring& root, int files);
 void PlainCollect(const std::wstring& folder, std::vector<std::wstring>& out);
 // DeleteFileW over a list, nothing else.
 int PlainDeleteLoop(const std::vector<std::wstring>& files);
+// GetFileAttributesW, then DeleteFileW, over a list.
+int AttributesDeleteLoop(const std::vector<std::wstring>& files);
 // Empty folders left by a file loop.
 void RemoveEmptyFolders(const std::wstring& root);
 // One shell tree deletion.

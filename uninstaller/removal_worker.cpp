@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -11,6 +10,7 @@
 #include "access_takeover.h"
 #include "entry_guard.h"
 #include "folder_walk.h"
+#include "progress_view.h"
 #include "removal_plan.h"
 #include "resource.h"
 #include "shared_state.h"
@@ -102,47 +102,16 @@ FileOutcome RemovePlanFile(const std::wstring& path, const TreeGuard& tree) {
 
 namespace {
 
-// Every file is still shown, but a window call into the dialog's thread costs far more than the
-// deletion itself: the bar is moved only when its position changes (an unchanged position draws
-// nothing), and the path at most once a frame unless the bar moved, the last one always.
-class ProgressView {
-public:
-    ProgressView(CUninstallDlg* dlg, int total)
-        : progress_(dlg->m_hProgress), status_(GetDlgItem(dlg->m_hWnd, IDC_STATUS)),
-          total_(total) {}
-
-    void Show(int counter, const std::wstring& path) {
-        const int position = MulDiv(counter, 100, total_);
-        const ULONGLONG now = GetTickCount64();
-        const bool moved = position != position_;
-        if (moved) {
-            SendMessageW(progress_, PBM_SETPOS, position, 0);
-            position_ = position;
-        }
-        if (moved || counter == total_ || now - shownAt_ >= kFrameMs) {
-            SetWindowTextW(status_, path.c_str());
-            shownAt_ = now;
-        }
-    }
-
-private:
-    static constexpr ULONGLONG kFrameMs = 16;
-    HWND progress_;
-    HWND status_;
-    int total_;
-    int position_ = -1;
-    ULONGLONG shownAt_ = 0;
-};
-
 void RemoveFiles(CUninstallDlg* dlg, const TreeGuard& tree) {
     const int total = static_cast<int>(g_fileList.size());
     ProgressView view(dlg, total);
     int counter = 1;
     for (const std::wstring& path : g_fileList) {
-        view.Show(counter, path);
+        view.Publish(counter, path);
         if (RemovePlanFile(path, tree).leftover) g_leftoverList.push_back(path);
         counter++;
     }
+    view.Finish();
 }
 
 void DeleteTree(std::wstring& work) {

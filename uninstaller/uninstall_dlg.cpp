@@ -4,6 +4,7 @@
 #include <process.h>
 #include <tlhelp32.h>
 
+#include "progress_view.h"
 #include "removal_plan.h"
 #include "removal_worker.h"
 #include "resource.h"
@@ -110,6 +111,8 @@ INT_PTR CALLBACK UninstallDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         return FALSE;
     case WM_CTLCOLORSTATIC:
         return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case kProgressViewMessage:
+        return ProgressViewMessage(hwnd, wParam);
     default:
         return FALSE;
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "progress_view.h"
 #include "resource.h"
 #include "shared_state.h"
 
@@ -12,11 +13,17 @@ namespace ct {
 
 void UseTestModule() { g_hInstance = GetModuleHandleW(nullptr); }
 
+// As the dialog procedure does, it hands the worker's progress drawing on to its view.
+static LRESULT CALLBACK StandInProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kProgressViewMessage) return ProgressViewMessage(hwnd, wp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 HWND CreateWorkerStandIn() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = StandInProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"WorkerStandIn";
     RegisterClassW(&wc);

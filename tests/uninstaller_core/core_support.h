@@ -19,7 +19,7 @@ void UseTestModule();
 
 // A stand-in for the uninstall dialog: a plain top-level window, shown, with the controls the
 // removal worker drives (buttons IDOK and IDCANCEL, progress bar IDC_PROGRESS with range 0..100,
-// status line IDC_STATUS).
+// status line IDC_STATUS), which draws the worker's progress on its own thread as the dialog does.
 HWND CreateWorkerStandIn();
 
 struct AceInfo {

@@ -9,8 +9,11 @@
 #include <process.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "access_takeover.h"
@@ -25,6 +28,27 @@
 namespace {
 
 using qt::Narrow;
+
+// The status line's latest text, for a worker thread that waits until its file is on show.
+struct ShownGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::wstring shown;
+    int timeouts = 0;
+
+    void Show(const std::wstring& text) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            shown = text;
+        }
+        changed.notify_all();
+    }
+    void WaitFor(const std::wstring& path) {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(10), [&] { return shown == path; }))
+            timeouts++;
+    }
+};
 
 // What the controls saw, in order, with the state around them at that moment.
 struct Seen {
@@ -45,6 +69,7 @@ struct Seen {
 };
 
 Seen* g_seen = nullptr;
+ShownGate* g_gate = nullptr;
 qt::MessageBoxResponder* g_responder = nullptr;
 HWND g_dlg = nullptr;
 WNDPROC g_progressProc = nullptr, g_statusProc = nullptr, g_exitProc = nullptr;
@@ -64,6 +89,7 @@ LRESULT CALLBACK StatusSpy(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (!held) LeaveCriticalSection(&g_csUninstall);
         g_seen->statuses.push_back({reinterpret_cast<const wchar_t*>(lp), g_bRemoving.load(), held,
                                     Enabled(IDOK), Enabled(IDCANCEL)});
+        if (g_gate) g_gate->Show(reinterpret_cast<const wchar_t*>(lp));
     }
     return CallWindowProcW(g_statusProc, h, msg, wp, lp);
 }
@@ -88,13 +114,17 @@ HWND CreateTestDialog() {
 }
 
 // Deletions counted per path; paths in refuse fail with ERROR_ACCESS_DENIED and stay (injected:
-// Wine enforces no file ACL, so a refusal by access rights cannot be made for real).
+// Wine enforces no file ACL, so a refusal by access rights cannot be made for real). With a gate,
+// each deletion first waits until the status line shows its file, as a user watching every file
+// would see it.
 struct DeleteSpy {
     std::vector<std::wstring> calls;
     std::set<std::wstring> refuse;
     std::function<void(const std::wstring&)> before;   // runs ahead of each deletion
+    ShownGate* gate = nullptr;
     static DeleteSpy* current;
     static BOOL Delete(HANDLE file, LPCWSTR path) {
+        if (current->gate) current->gate->WaitFor(path);
         current->calls.push_back(path);
         if (current->before) current->before(path);
         if (current->refuse.count(path)) {
@@ -161,6 +191,7 @@ protected:
     void TearDown() override {
         g_workerCalls = kPlatformWorkerCalls;
         g_seen = nullptr;
+        g_gate = nullptr;
         g_responder = nullptr;
         if (IsWindow(g_dlg)) DestroyWindow(g_dlg);
         dlg_.reset();
@@ -219,6 +250,31 @@ protected:
         for (const auto& s : seen_.statuses) out.push_back(s.text);
         return out;
     }
+    // What the user saw of the file pass, however often the dialog drew: the bar never went back and
+    // ended at 100; each path shown was a file of the plan, in the plan's order, the last file's
+    // path last; all of it while the flag was up, the lock held and both buttons off.
+    void ExpectFilePassShown() {
+        std::vector<int> pos = Positions();
+        ASSERT_FALSE(pos.empty());
+        EXPECT_TRUE(std::is_sorted(pos.begin(), pos.end())) << "the bar went back";
+        EXPECT_EQ(100, pos.back());
+        EXPECT_EQ(100, SendMessageW(dlg_->m_hProgress, PBM_GETPOS, 0, 0));
+        size_t next = 0;   // the plan's index after the last path shown
+        std::wstring last;
+        for (const auto& s : seen_.statuses) {
+            if (s.text == L"Uninstall success!") break;
+            auto it = std::find(g_fileList.begin() + next, g_fileList.end(), s.text);
+            ASSERT_NE(g_fileList.end(), it) << "not a file of the plan, or shown out of order: "
+                                           << Narrow(s.text);
+            next = static_cast<size_t>(it - g_fileList.begin()) + 1;
+            last = s.text;
+            EXPECT_EQ(1, s.removing);
+            EXPECT_TRUE(s.lockHeld);
+            EXPECT_FALSE(s.okEnabled);
+            EXPECT_FALSE(s.exitEnabled);
+        }
+        EXPECT_EQ(Narrow(g_fileList.back()), Narrow(last)) << "the last path is always shown";
+    }
     void ExpectBox(const wchar_t* caption, const wchar_t* text) {
         ASSERT_EQ(1u, boxes_.size());
         EXPECT_EQ(Narrow(caption), Narrow(boxes_[0].caption));
@@ -268,17 +324,14 @@ TEST_F(WorkerTest, ThreeFilesFoldersAndTheInstallRoot) {
 
     ASSERT_EQ(3u, g_fileList.size());
     EXPECT_EQ(fixed, g_fileList[0]) << "collected files follow the fixed ones";
-    EXPECT_EQ((std::vector<int>{33, 67, 100}), Positions());
-    std::vector<std::wstring> expected = g_fileList;
-    expected.push_back(L"Uninstall success!");
-    EXPECT_EQ(expected, StatusTexts());
-    for (size_t i = 0; i < 3; i++) {
-        EXPECT_EQ(1, seen_.statuses[i].removing);
-        EXPECT_TRUE(seen_.statuses[i].lockHeld);
-    }
-    EXPECT_EQ(0, seen_.statuses[3].removing);
-    EXPECT_FALSE(seen_.statuses[3].lockHeld);
-    EXPECT_FALSE(seen_.statuses[3].exitEnabled);
+    ExpectFilePassShown();
+    for (int p : Positions()) EXPECT_TRUE(p == 33 || p == 67 || p == 100) << p;
+    ASSERT_LE(2u, seen_.statuses.size());
+    const auto& result = seen_.statuses.back();
+    EXPECT_EQ("Uninstall success!", Narrow(result.text)) << "after the last path";
+    EXPECT_EQ(0, result.removing);
+    EXPECT_FALSE(result.lockHeld);
+    EXPECT_FALSE(result.exitEnabled);
     ExpectBox(L"Notice", L"Uninstall success!");
     ExpectPhases();
     EXPECT_EQ(1u, deletes_.Count(readOnly)) << "attributes reset, deleted at the first try";
@@ -289,18 +342,42 @@ TEST_F(WorkerTest, ThreeFilesFoldersAndTheInstallRoot) {
     EXPECT_TRUE(g_leftoverList.empty());
 }
 
-TEST_F(WorkerTest, TwoHundredFilesStartAtOne) {
+// Each deletion waits until its file is on show: then every file is drawn, and the bar shows what
+// the file's counter gives, 1 for the first (one half rounds up), then 2, ... 100.
+TEST_F(WorkerTest, TwoHundredFilesWatchedOneByOneStartAtOne) {
     for (int i = 0; i < 200; i++) Make(L"NimbrelQuarn\\f" + std::to_wstring(i));
     Plan({}, {});
+    ShownGate gate;
+    g_gate = &gate;
+    deletes_.gate = &gate;
     Run(dlg_.get());
-    // The bar is moved only when its position changes: 1 (one half rounds up), 2, ... 100.
-    std::vector<int> pos = Positions();
+    EXPECT_EQ(0, gate.timeouts);
     std::vector<int> expected(100);
     for (int i = 0; i < 100; i++) expected[i] = i + 1;
-    EXPECT_EQ(expected, pos);
+    EXPECT_EQ(expected, Positions());
+    std::vector<std::wstring> paths(g_fileList.begin(), g_fileList.end());
+    paths.push_back(L"Uninstall success!");
+    EXPECT_EQ(paths, StatusTexts()) << "every file's path, in the plan's order";
+    ExpectFilePassShown();
+    ExpectPhases();
+    EXPECT_FALSE(qt::FileExists(root_));
+}
+
+// Unwatched, the worker does not wait for the drawing: whatever frames were drawn, the user saw
+// the bar move forward only and end at 100 with the last path, before the result.
+TEST_F(WorkerTest, ThousandFilesEndAtHundredWithTheLastPath) {
+    for (int i = 0; i < 1000; i++)
+        Make(L"NimbrelQuarn\\d" + std::to_wstring(i / 100) + L"\\f" + std::to_wstring(i));
+    Plan({}, {});
+    Run(dlg_.get());
+    ASSERT_EQ(1000u, g_fileList.size());
+    ExpectFilePassShown();
     ASSERT_LE(2u, seen_.statuses.size());
-    EXPECT_EQ(g_fileList.back(), seen_.statuses[seen_.statuses.size() - 2].text)
-        << "the last path is always shown, before the result";
+    EXPECT_EQ(Narrow(g_fileList.back()), Narrow(seen_.statuses[seen_.statuses.size() - 2].text));
+    EXPECT_EQ("Uninstall success!", Narrow(seen_.statuses.back().text));
+    EXPECT_EQ(1000u, deletes_.calls.size());
+    ExpectBox(L"Notice", L"Uninstall success!");
+    ExpectPhases();
     EXPECT_FALSE(qt::FileExists(root_));
 }
 
@@ -398,6 +475,7 @@ TEST_F(WorkerTest, AccessDeniedAfterTakeOverIsRecordedAndWarned) {
               L"Uninstall program can not completely uninstall file, please reboot manually "
               L"deleted!");
     ExpectPhases();
+    ExpectFilePassShown();
     EXPECT_EQ(Narrow(stuck), Narrow(qt::ItemText(g_dlg, IDC_STATUS))) << "keeps the last path";
     const ct::DaclInfo after = ct::ReadDacl(stuck);
     ASSERT_EQ(before.aces.size(), after.aces.size());
