@@ -103,8 +103,14 @@ void BenchFilePass(int files) {
                 attrsSeconds, attrsSeconds * 1e6 / files, best.filePass / attrsSeconds);
 }
 
+// The deque's blocks of 512 bytes and its map of block pointers (at most twice their number),
+// then the strings' own blocks beyond the inline buffer.
+constexpr size_t kDequeBlock = 512;
+size_t ListBlocks(const PathList& list) {
+    return list.size() / (kDequeBlock / sizeof(std::wstring)) + 1;
+}
 size_t ListBytes(const PathList& list) {
-    size_t bytes = list.capacity() * sizeof(std::wstring);
+    size_t bytes = ListBlocks(list) * (kDequeBlock + 2 * sizeof(void*));
     for (const auto& s : list)
         if (s.capacity() > 7) bytes += (s.capacity() + 1) * sizeof(wchar_t);
     return bytes;
@@ -130,8 +136,8 @@ void BenchCollection(int files) {
         best = std::min(best, c.Seconds());
         count = g_fileList.size();
         bytes = ListBytes(g_fileList);
-        // While the vector grows, its old block and its new one are alive together.
-        peak = bytes + (g_fileList.capacity() / 2) * sizeof(std::wstring);
+        // While the deque grows, only its map is ever copied: the old map is alive with the new.
+        peak = bytes + ListBlocks(g_fileList) * sizeof(void*);
 
         plain.clear();
         plain.shrink_to_fit();
@@ -141,7 +147,7 @@ void BenchCollection(int files) {
     }
     Row("CollectFolderFiles", best, "plain recursive search", bestPlain);
     std::printf("  %zu paths; the file list holds %.0f bytes per path, %.0f at its peak while "
-                "growing (string blocks and vector slots)\n",
+                "growing (string blocks, deque blocks and map)\n",
                 count, count ? double(bytes) / count : 0.0, count ? double(peak) / count : 0.0);
     g_fileList.clear();
     g_fileList.shrink_to_fit();

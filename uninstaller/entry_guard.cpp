@@ -40,20 +40,19 @@ EntryHandle OpenFolder(const std::wstring& verbatim, DWORD access) {
 std::wstring FinalName(HANDLE h) {
     // The object's own name (device and path, after any link on the way was followed): the
     // documented GetFinalPathNameByHandleW fails on paths past MAX_PATH under Wine.
-    std::vector<ULONGLONG> buffer(512 / sizeof(ULONGLONG));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const ULONG size = static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG));
-        ULONG needed = 0;
-        const NTSTATUS status = NtQueryObject(h, ObjectNameInformation, buffer.data(), size,
-                                              &needed);
-        if (status >= 0) {
-            const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
-            return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
-        }
-        // Room for the longest name there is, with its header.
-        buffer.resize((sizeof(UNICODE_STRING) + 65536 + sizeof(ULONGLONG)) / sizeof(ULONGLONG));
+    alignas(UNICODE_STRING) BYTE small[1024];
+    ULONG needed = 0;
+    if (NtQueryObject(h, ObjectNameInformation, small, sizeof small, &needed) >= 0) {
+        const auto* name = reinterpret_cast<const UNICODE_STRING*>(small);
+        return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
     }
-    return std::wstring();
+    // Room for the longest name there is, with its header.
+    std::vector<ULONGLONG> big((sizeof(UNICODE_STRING) + 65536) / sizeof(ULONGLONG) + 1);
+    const ULONG size = static_cast<ULONG>(big.size() * sizeof(ULONGLONG));
+    if (NtQueryObject(h, ObjectNameInformation, big.data(), size, &needed) < 0)
+        return std::wstring();
+    const auto* name = reinterpret_cast<const UNICODE_STRING*>(big.data());
+    return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
 }
 
 DWORD Attributes(HANDLE h) {

@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <string>
-#include <vector>
 
 class CUninstallDlg;
 
-using PathList = std::vector<std::wstring>;
+// A deque: it grows without moving what it holds, so a list of many paths never needs twice its
+// size while it grows.
+using PathList = std::deque<std::wstring>;
 
 extern PathList g_fileList;
 extern PathList g_folderList;

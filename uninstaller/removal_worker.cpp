@@ -17,9 +17,20 @@
 
 namespace {
 
-// A file that could not be opened is not deleted; the open's error stays the last error.
+// A file that could not be opened is not deleted; the open's error stays the last error. A
+// read-only file refuses the deletion: its attributes are then cleared (all of them) and it is
+// deleted at once. Asking for the attributes only then spares a query for every other file.
 BOOL DeleteOpenFile(HANDLE file, LPCWSTR) {
-    return file != INVALID_HANDLE_VALUE && entry::DeleteThrough(file);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    if (entry::DeleteThrough(file)) return TRUE;
+    const DWORD error = GetLastError();
+    const DWORD attrs = entry::Attributes(file);
+    if (error != ERROR_ACCESS_DENIED || attrs == INVALID_FILE_ATTRIBUTES ||
+        !(attrs & FILE_ATTRIBUTE_READONLY) || !entry::ResetAttributes(file)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    return entry::DeleteThrough(file);
 }
 
 }  // namespace
@@ -35,9 +46,9 @@ void EnableItem(HWND dlg, int id, BOOL enable) {
 
 constexpr DWORD kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
 
-// One deletion attempt through a handle on the file itself: read-only cleared, then deleted. A
-// file collected below the install root is touched only while its handle still names a place
-// below it. Leaves the attempt's error code as the last error.
+// One deletion attempt through a handle on the file itself. A file collected below the install
+// root is touched only while its handle still names a place below it. Leaves the attempt's error
+// code as the last error.
 bool TryDelete(const std::wstring& path, const std::wstring& verbatim, const TreeGuard& tree,
                bool* outside) {
     EntryHandle file = entry::OpenFile(verbatim, kDeleteAccess);
@@ -48,9 +59,6 @@ bool TryDelete(const std::wstring& path, const std::wstring& verbatim, const Tre
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
-        const DWORD attrs = entry::Attributes(file.Get());
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
-            entry::ResetAttributes(file.Get());
         error = ERROR_SUCCESS;
     }
     SetLastError(error);

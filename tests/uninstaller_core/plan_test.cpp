@@ -115,9 +115,11 @@ TEST_F(PlanTest, EveryFixedTargetInOrderWithTheInstallRootLast) {
     CUninstallDlg dlg(installDir_);
     BuildRemovalPlan(&dlg);
 
-    PathList files = targets_.Files();
+    const auto fixedFiles = targets_.Files();
+    const auto fixedFolders = targets_.Folders();
+    PathList files(fixedFiles.begin(), fixedFiles.end());
     files.push_back(drive_.Path(L"StartQuarn.exe"));   // on the install root's drive, not C:
-    PathList folders = targets_.Folders();
+    PathList folders(fixedFolders.begin(), fixedFolders.end());
     folders.push_back(installDir_);
     EXPECT_EQ(files, g_fileList) << Show(g_fileList);
     EXPECT_EQ(folders, g_folderList) << Show(g_folderList);

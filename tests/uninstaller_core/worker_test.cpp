@@ -535,7 +535,7 @@ TEST_F(WorkerTest, FolderReplacedByALinkAfterTheCollectionLeadsNowhere) {
 
     ASSERT_TRUE(replaced) << "no host symbolic links here";
     EXPECT_EQ(3u, g_fileList.size());
-    EXPECT_EQ(PathList{first}, deletes_.calls) << "nothing collected below the link is deleted";
+    EXPECT_EQ(std::vector<std::wstring>{first}, deletes_.calls) << "nothing collected below the link is deleted";
     EXPECT_EQ(0, access.reads) << "nor opened up";
     EXPECT_EQ("x", qt::ReadFileBytes(outside).value_or("gone"));
     EXPECT_EQ(outsideAttrs, GetFileAttributesW(outside.c_str())) << "still read-only";

@@ -144,7 +144,7 @@ TEST(UninstallDialog, AnsweringNoKeepsEverythingAndTheNextPressRebuildsThePlanOn
     DialogRun run(root.c_str());
     HWND dlg = run.Hwnd();
     ASSERT_TRUE(dlg);
-    std::vector<std::wstring> firstFiles, firstFolders;
+    PathList firstFiles, firstFolders;
     for (int press = 0; press < 2; ++press) {
         PostKey(dlg, VK_RETURN);   // Enter presses Uninstall
         auto box = qt::WaitMessageBox(GetCurrentProcessId());
