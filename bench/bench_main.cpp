@@ -12,6 +12,7 @@
 
 #include "bench_restore.h"
 #include "bench_tree.h"
+#include "entry_guard.h"
 #include "live_dialog.h"
 #include "removal_plan.h"
 #include "shared_state.h"
@@ -44,11 +45,25 @@ double TimeLoop(const std::wstring& root, int files, int (*loop)(const std::vect
     return seconds;
 }
 
+// The worker's own deletions in a bare loop over a fresh tree, timed like TimeLoop.
+double TimeCheckedLoop(const std::wstring& root, int files, bool& whole) {
+    std::vector<std::wstring> list;
+    bench::PlainCollect(root, list);
+    TreeGuard tree;
+    tree.Init(root);
+    Stopwatch watch;
+    whole &= bench::CheckedDeleteLoop(list, tree) == files;
+    const double seconds = watch.Seconds();
+    bench::RemoveEmptyFolders(root);
+    whole &= !qt::FileExists(root);
+    return seconds;
+}
+
 void BenchFilePass(int files) {
     std::printf("\nUninstall file pass, %d files\n", files);
     const std::wstring root = DrivePath(L"NimbrelQuarn");
     const std::wstring plainRoot = DrivePath(L"plain");
-    const std::wstring attrsRoot = DrivePath(L"attrs");
+    const std::wstring checkedRoot = DrivePath(L"checked");
     const std::wstring shellRoot = DrivePath(L"shell");
     // Interleaved rounds on fresh trees, best of each, every other round in the reverse order:
     // the host's file system and the shared machine are noisy.
@@ -57,11 +72,11 @@ void BenchFilePass(int files) {
         double collect, filePass, total;
         int paths;
     } best{1e9, 1e9, 1e9, 0};
-    double loopSeconds = 1e9, attrsSeconds = 1e9;
+    double loopSeconds = 1e9, checkedSeconds = 1e9;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
         if (!bench::MakeTree(root, files) || !bench::MakeTree(plainRoot, files) ||
-            !bench::MakeTree(attrsRoot, files)) {
+            !bench::MakeTree(checkedRoot, files)) {
             std::printf("  cannot lay out the trees\n");
             return;
         }
@@ -77,8 +92,7 @@ void BenchFilePass(int files) {
         auto loops = [&] {
             loopSeconds = std::min(loopSeconds, TimeLoop(plainRoot, files, bench::PlainDeleteLoop,
                                                          whole));
-            attrsSeconds = std::min(attrsSeconds, TimeLoop(attrsRoot, files,
-                                                           bench::AttributesDeleteLoop, whole));
+            checkedSeconds = std::min(checkedSeconds, TimeCheckedLoop(checkedRoot, files, whole));
         };
         if (round % 2 == 0) worker(), loops();
         else loops(), worker();
@@ -98,9 +112,10 @@ void BenchFilePass(int files) {
                 "drawn; the run includes 0.3 s of fixed pauses\n",
                 rounds, best.collect, best.filePass * 1e6 / files, loopSeconds * 1e6 / files,
                 best.paths);
-    std::printf("  for information: a GetFileAttributesW + DeleteFileW loop %.3f s (%.1f us per "
-                "file), worker / that loop %.2f\n",
-                attrsSeconds, attrsSeconds * 1e6 / files, best.filePass / attrsSeconds);
+    std::printf("  for information: the worker's own deletions in a bare loop %.3f s (%.1f us per "
+                "file), %.2f times the DeleteFileW loop; worker / that loop %.2f\n",
+                checkedSeconds, checkedSeconds * 1e6 / files, checkedSeconds / loopSeconds,
+                best.filePass / checkedSeconds);
 }
 
 // The deque's blocks of 512 bytes and its map of block pointers (at most twice their number),

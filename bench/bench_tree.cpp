@@ -1,5 +1,8 @@
 #include "bench_tree.h"
 
+#include "entry_guard.h"
+#include "removal_worker.h"
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -51,12 +54,9 @@ int PlainDeleteLoop(const std::vector<std::wstring>& files) {
     return deleted;
 }
 
-int AttributesDeleteLoop(const std::vector<std::wstring>& files) {
+int CheckedDeleteLoop(const std::vector<std::wstring>& files, const TreeGuard& tree) {
     int deleted = 0;
-    for (const auto& f : files) {
-        GetFileAttributesW(f.c_str());
-        deleted += DeleteFileW(f.c_str()) ? 1 : 0;
-    }
+    for (const auto& f : files) deleted += RemovePlanFile(f, tree).deleted ? 1 : 0;
     return deleted;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TreeGuard;
+
 namespace bench {
 
 // root\aNN\bN\fNNNNN.dat: 100 files per leaf folder, ten leaves per middle folder.
@@ -15,8 +17,9 @@ bool MakeTree(const std::wstring& root, int files);
 void PlainCollect(const std::wstring& folder, std::vector<std::wstring>& out);
 // DeleteFileW over a list, nothing else.
 int PlainDeleteLoop(const std::vector<std::wstring>& files);
-// GetFileAttributesW, then DeleteFileW, over a list.
-int AttributesDeleteLoop(const std::vector<std::wstring>& files);
+// The worker's own deletion of each file (opened on the file itself, checked to lie below the
+// tree's root, deleted through its handle), over a list, without the dialog.
+int CheckedDeleteLoop(const std::vector<std::wstring>& files, const TreeGuard& tree);
 // Empty folders left by a file loop.
 void RemoveEmptyFolders(const std::wstring& root);
 // One shell tree deletion.

@@ -141,14 +141,9 @@ bool NamesProcess(HANDLE value) {
     // instance, and a wait on it would not end.
     if (!value || reinterpret_cast<INT_PTR>(value) < 0) return false;
     // The first instance hands over SYNCHRONIZE access alone, which GetProcessId cannot use; the
-    // object's type needs no access at all. Looked up at run time: the import list stays as it is.
-    using QueryObject = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
-    if (!query) return false;
-    constexpr int kObjectTypeInformation = 2;
+    // object's type needs no access at all.
     alignas(8) unsigned char info[1024] = {};
-    if (query(value, kObjectTypeInformation, info, sizeof info, nullptr) < 0) return false;
+    if (NtQueryObject(value, ObjectTypeInformation, info, sizeof info, nullptr) < 0) return false;
     const auto* name = reinterpret_cast<const UNICODE_STRING*>(info);   // the type's name leads
     if (!name->Buffer || CompareStringOrdinal(name->Buffer, name->Length / sizeof(wchar_t),
                                               L"Process", -1, TRUE) != CSTR_EQUAL)
