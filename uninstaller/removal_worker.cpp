@@ -66,11 +66,13 @@ bool TryDelete(const std::wstring& path, const std::wstring& verbatim, const Tre
 }
 
 // Whether the take-over may widen this file's access list: it must be the file collected (below
-// the root when collected there), looked at through a handle of its own.
-bool MayTakeOver(const std::wstring& path, const std::wstring& verbatim, const TreeGuard& tree) {
+// the root when collected there), looked at through a handle of its own. That handle stays open
+// through the take-over: on Windows no folder above an open file can be renamed or replaced.
+bool MayTakeOver(const std::wstring& path, const std::wstring& verbatim, const TreeGuard& tree,
+                 EntryHandle* pin) {
     if (!tree.Covers(path)) return true;
-    EntryHandle file = entry::OpenFile(verbatim, FILE_READ_ATTRIBUTES);
-    return file.Valid() && tree.Holds(file.Get());
+    *pin = entry::OpenFile(verbatim, FILE_READ_ATTRIBUTES);
+    return pin->Valid() && tree.Holds(pin->Get());
 }
 
 bool Exists(const std::wstring& verbatim) {
@@ -87,7 +89,8 @@ FileOutcome RemovePlanFile(const std::wstring& path, const TreeGuard& tree) {
         outcome.deleted = true;
         return outcome;
     }
-    if (outside || !MayTakeOver(path, verbatim, tree)) {
+    EntryHandle pin;
+    if (outside || !MayTakeOver(path, verbatim, tree, &pin)) {
         outcome.outside = true;
         return outcome;
     }
