@@ -31,8 +31,7 @@ EntryHandle OpenFile(const std::wstring& verbatim, DWORD access) {
 
 EntryHandle OpenFolder(const std::wstring& verbatim, DWORD access) {
     return EntryHandle(CreateFileW(verbatim.c_str(), FILE_READ_ATTRIBUTES | access, kShareAll,
-                                   nullptr,
-                                   OPEN_EXISTING,
+                                   nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                    nullptr));
 }
@@ -111,8 +110,7 @@ bool RemoveLink(const std::wstring& verbatim) {
     const size_t cut = verbatim.find_last_of(L'\\');
     if (cut == std::wstring::npos || cut + 1 >= verbatim.size()) return false;
     {
-        EntryHandle link = OpenFolder(verbatim, DELETE);
-        if (!link.Valid()) link = OpenFile(verbatim, DELETE | FILE_READ_ATTRIBUTES);
+        EntryHandle link = OpenFolder(verbatim, DELETE);   // a link to a file opens this way too
         if (!link.Valid()) return walk::IsGone(verbatim);
         if (!walk::IsLink(Attributes(link.Get()))) return false;   // Wine opened the target
         std::wstring parentName;
