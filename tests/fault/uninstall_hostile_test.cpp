@@ -1,6 +1,7 @@
 // Uninstall.exe end to end against hostile input and repetition: relocated-role tails that name
-// anything but the install root, a link inside the install root that leads outside it, and twenty
-// uninstalls in a row. Started from drive X: as a user would, driven through its windows with
+// anything but the install root, links inside the install root that lead outside it, hostile
+// layouts of the drive (the root itself a link, names the path rules rewrite, file and hard links),
+// and twenty uninstalls in a row. Started from drive X: as a user would, driven through its windows with
 // posted messages only.
 #include <gtest/gtest.h>
 
