@@ -90,10 +90,7 @@ FileOutcome RemovePlanFile(const std::wstring& path, const TreeGuard& tree) {
         return outcome;
     }
     EntryHandle pin;
-    if (outside || !MayTakeOver(path, verbatim, tree, &pin)) {
-        outcome.outside = true;
-        return outcome;
-    }
+    if (outside || !MayTakeOver(path, verbatim, tree, &pin)) return outcome;   // leads elsewhere
 
     SavedDacl saved;
     const BOOL opened = TakeOverFileAccess(verbatim.c_str(), &saved);
@@ -181,10 +178,10 @@ bool ClearTree(const std::wstring& verbatim, size_t plainLength, const TreeGuard
         } else if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
             shellSafe = ClearTree(path, length, tree, empty) && shellSafe;
             if (empty) RemoveEntry(path, tree, true, false);
+        } else if (empty) {
+            RemoveEntry(path, tree, false, false);   // checks the file's place itself
         } else if (!FileStaysInside(path, tree)) {
             shellSafe = false;
-        } else if (empty) {
-            RemoveEntry(path, tree, false, false);
         }
     }
     return shellSafe;
@@ -202,7 +199,7 @@ void RemoveTree(std::wstring& work) {
         return;
     }
     TreeGuard tree;
-    if (!walk::IsFolder(attrs) || !tree.Init(folder)) return;
+    if (!tree.Init(folder)) return;   // missing, or not a folder
     if (FitsTheShell(folder.size()) && ClearTree(verbatim, folder.size(), tree, false)) {
         DeleteTree(work);
         return;
@@ -227,11 +224,9 @@ void RemoveFolders() {
 
 // The install root's last removal, as a folder: never through a link.
 void RemoveRootFolder(const wchar_t* root) {
-    if (!root || !root[0]) return;
-    const std::wstring verbatim = walk::Verbatim(root);
-    if (!walk::IsFolder(walk::Attributes(verbatim))) return;
+    if (!root) return;
     TreeGuard tree;
-    if (tree.Init(root)) RemoveEntry(verbatim, tree, true, true);
+    if (tree.Init(root)) RemoveEntry(walk::Verbatim(root), tree, true, true);
 }
 
 void Report(CUninstallDlg* dlg) {

@@ -23,7 +23,6 @@ extern const WorkerCalls kPlatformWorkerCalls;
 // What became of one file of the plan.
 struct FileOutcome {
     bool deleted = false;
-    bool outside = false;        // collected below the root, but now leads elsewhere: untouched
     bool leftover = false;       // still refuses for lack of access after the take-over
     bool restoreTried = false;   // the file stayed after its access list was read for a take-over
     bool restored = false;       // ...and that list was written back

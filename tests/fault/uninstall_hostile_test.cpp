@@ -194,39 +194,6 @@ TEST_F(UninstallFaults, AcceptedTailsOnlyOpenTheDialog) {
     }
 }
 
-// Links inside the install root to a folder outside it, at its top and deep down: after a whole
-// uninstall the outside folder and its files are intact. Wine cannot remove a link by itself (the
-// worker leaves it then), so what stays of the install root is links and the folders above them.
-TEST_F(UninstallFaults, LinksLeadingOutsideKeepTheirTargets) {
-    LayOutDrive();
-    ASSERT_TRUE(qt::MakeDirs(drive_.Path(L"Outside\\sub")));
-    ASSERT_TRUE(qt::WriteFileBytes(drive_.Path(L"Outside\\keep.txt"), "keep"));
-    ASSERT_TRUE(qt::WriteFileBytes(drive_.Path(L"Outside\\sub\\deep.txt"), "deep"));
-    const std::vector<std::string> outside = Snapshot(drive_.Path(L"Outside\\"));
-    const std::wstring links[] = {root_ + L"\\top-link", root_ + L"\\data\\deep\\inner-link"};
-    if (!qt::MakeHostSymlink(drive_.Path(L"Outside"), links[0]) ||
-        !qt::MakeHostSymlink(drive_.Path(L"Outside"), links[1]))
-        GTEST_SKIP() << "no host symbolic links here";
-
-    std::wstring caption, text;
-    UninstallFromDrive(&caption, &text);
-    EXPECT_EQ(L"Notice", caption);
-    EXPECT_EQ(kSuccess, text);
-
-    EXPECT_EQ(outside, Snapshot(drive_.Path(L"Outside\\")));
-    EXPECT_FALSE(qt::FileExists(drive_.Path(L"StartQuarn.exe")));
-    for (const std::wstring& rel : qt::ListTree(root_ + L"\\")) {
-        const std::wstring path = root_ + L"\\" + rel;
-        const DWORD attrs = GetFileAttributesW(path.c_str());
-        const bool link = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
-        const bool leadsToLink = std::any_of(std::begin(links), std::end(links), [&](const std::wstring& l) {
-            return l.compare(0, path.size() + 1, path + L"\\") == 0;
-        });
-        EXPECT_TRUE(link || leadsToLink) << "left in the install root: " << Narrow(rel);
-    }
-    for (const std::wstring& l : links) qt::RemoveTree(l);
-}
-
 // ---- hostile layouts ---------------------------------------------------------------------------
 
 // Every entry below root with its attributes, content and access list: "byte for byte whole".
@@ -277,6 +244,11 @@ void Write(const qt::TestDrive& d, const std::wstring& rel, const char* bytes = 
 }
 
 const Hostile kHostile[] = {
+    {"links to a folder outside, at the top of the root and deep down", false,
+     [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
+         ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn\\top-link", links));
+         ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn\\data\\deep\\inner-link", links));
+     }},
     {"the install root is a link to a folder outside", true,
      [](const qt::TestDrive& d, std::vector<std::wstring>* links) {
          ASSERT_TRUE(Link(d, L"Outside", L"NimbrelQuarn", links));

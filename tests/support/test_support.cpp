@@ -141,19 +141,6 @@ static std::string HostPath(const std::wstring& path) {
     return out;
 }
 
-bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath) {
-    std::string from = HostPath(target), to = HostPath(linkPath);
-    if (from.empty() || to.empty()) return false;
-    // Wine splits the command line by Windows rules for the host program: double quotes.
-    if (!StartHostProgram(L"/bin/ln", L"-s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\""))
-        return false;
-    // The host program runs on its own: its Wine process handle says nothing of when it ends.
-    return WaitUntil([&] {
-        DWORD attrs = GetFileAttributesW(linkPath.c_str());
-        return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
-    }, 10000);
-}
-
 static std::wstring Verbatim(const std::wstring& path) {
     if (path.size() < 3 || path[1] != L':') return path;
     std::wstring v = L"\\\\?\\" + path;
@@ -164,11 +151,19 @@ static std::wstring Verbatim(const std::wstring& path) {
 bool MakeHostLink(const std::wstring& target, const std::wstring& linkPath) {
     std::string from = HostPath(target), to = HostPath(linkPath);
     if (from.empty() || to.empty()) return false;
+    // Wine splits the command line by Windows rules for the host program: double quotes. The host
+    // program runs on its own: its end is seen only in the link that it makes.
     if (!StartHostProgram(L"/bin/ln", L"-s \"" + Wide(from) + L"\" \"" + Wide(to) + L"\""))
         return false;
     return WaitUntil([&] {
         return GetFileAttributesW(Verbatim(linkPath).c_str()) != INVALID_FILE_ATTRIBUTES;
     }, 10000);
+}
+
+bool MakeHostSymlink(const std::wstring& target, const std::wstring& linkPath) {
+    if (!MakeHostLink(target, linkPath)) return false;
+    const DWORD attrs = GetFileAttributesW(linkPath.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool RemoveOnHost(const std::wstring& path) {
